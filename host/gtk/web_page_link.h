@@ -1,0 +1,48 @@
+// The bridge's way into the page on WebKitGTK: answers go back through each
+// message's reply, events by running script in the current document.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "bridge/page_link.h"
+#include "bridge/router.h"
+#include "gtk/main_thread.h"
+
+namespace tarnwick::gtk {
+
+class WebPageLink final : public bridge::PageLink {
+ public:
+  explicit WebPageLink(MainThread& mainThread) : mainThread_(mainThread) {}
+
+  // Connects the message channel of `manager` to the router; `view` shows the
+  // documents that send the messages. Main thread.
+  void attach(WebKitWebView* view, WebKitUserContentManager* manager, bridge::Router& router);
+  // A new document has replaced the old one: answers for the old one's calls
+  // now find no callback. Main thread.
+  void documentCommitted() { ++generation_; }
+  void detach() { view_ = nullptr; }
+
+  void emit(bridge::CallbackId callback, bridge::Json payload, std::function<void()> handedOver) override;
+
+  // Runs a page callback by handle in the current document; the bridge script
+  // warns on the console when the callback no longer exists. Main thread.
+  void runCallback(bridge::CallbackId callback, const bridge::Json& payload, std::function<void()> done);
+
+  unsigned generation() const { return generation_; }
+  WebKitWebView* view() const { return view_; }
+  MainThread& mainThread() { return mainThread_; }
+
+ private:
+  static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self);
+
+  MainThread& mainThread_;
+  WebKitWebView* view_ = nullptr;
+  bridge::Router* router_ = nullptr;
+  unsigned generation_ = 0;
+};
+
+}  // namespace tarnwick::gtk

@@ -1,0 +1,86 @@
+// Start-up: configuration, event loop, scopes and services, the main window,
+// then the event loop until the window closes.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/asset_store.h"
+#include "assets/page_request_handler.h"
+#include "bridge/router.h"
+#include "gtk/main_thread.h"
+#include "gtk/main_window.h"
+#include "gtk/web_page_link.h"
+#include "host_configuration.h"
+#include "page_command_handler.h"
+#include "platform/system.h"
+#include "task_runner.h"
+
+namespace tarnwick {
+extern const int kWindowIconSize;
+extern const std::uint8_t kWindowIconRgba[];
+namespace bridge {
+extern const char kInjectedScript[];
+}
+}  // namespace tarnwick
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr unsigned kWorkerThreads = 4;
+
+int fatal(const std::string& description) {
+  std::fprintf(stderr, "error while running tarnwick application: %s\n", description.c_str());
+  return EXIT_FAILURE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The host interprets no arguments; GTK gets none either.
+  (void)argc;
+  (void)argv;
+  auto config = buildHostConfiguration();
+  if (!config) return fatal(config.error());
+  auto openPattern = compileOpenPattern(config->scopes.openPattern);
+  if (!openPattern) return fatal(openPattern.error());
+
+  // The event loop lives on this, the main thread.
+  if (!gtk_init_check(nullptr, nullptr)) return fatal("cannot open the display");
+
+  auto localAppData = platform::localAppDataFolder();
+  if (!localAppData) return fatal(localAppData.error());
+  const std::string dataFolder = *localAppData + "\\" + config->identity.identifier;
+  if (auto created = platform::createFolderWithParents(dataFolder); !created) return fatal(created.error());
+  auto nativeDataFolder = platform::nativePathOf(dataFolder);
+  if (!nativeDataFolder) return fatal(nativeDataFolder.error());
+
+  WorkerPool* workers = new WorkerPool(kWorkerThreads);  // outlives the loop: the process ends without joining it
+  gtk::MainThread mainThread;
+  gtk::WebPageLink link(mainThread);
+  PageCommandHandler commands(platform::executablePath);
+  services::ModuleTable modules;
+  bridge::Router router({*config, gtk::kPageOrigin, commands, std::move(modules), *workers, link});
+  assets::PageRequestHandler pages(assets::AssetStore::embedded());
+
+  auto window = gtk::MainWindow::create({
+      .settings = config->mainWindow(),
+      .iconRgba = {kWindowIconRgba, static_cast<std::size_t>(kWindowIconSize) * kWindowIconSize * 4},
+      .iconSize = kWindowIconSize,
+      .dataFolder = *nativeDataFolder,
+      .injectedScript = bridge::kInjectedScript,
+      .pages = pages,
+      .router = router,
+      .link = link,
+      .onFilesDropped = {},
+      .onClosed = [] { gtk_main_quit(); },
+  });
+  if (!window) return fatal(window.error());
+
+  gtk_main();
+
+  // A call still in progress gets no answer: end without waiting for workers.
+  std::fflush(nullptr);
+  std::_Exit(EXIT_SUCCESS);
+}

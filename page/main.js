@@ -1,0 +1,12 @@
+// The page's script: obtains the one tune-up engine (which registers the
+// catalogue) and draws the main screen into the markup's root element.
+import { invoke } from './bridge/core.js'
+import { TuneUpEngine } from './engine/tune-up-engine.js'
+import { mountMainScreen } from './screen/main-screen.js'
+
+const engine = TuneUpEngine.getInstance()
+mountMainScreen(document.getElementById('root'), engine)
+
+invoke(null, 'get_executable_name').then(
+  (path) => console.log('executable: ' + path),
+  (error) => console.error('get_executable_name failed: ' + error))

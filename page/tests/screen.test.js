@@ -1,0 +1,261 @@
+import { test, describe } from 'node:test'
+import assert from 'node:assert/strict'
+import { createMainScreen, mountMainScreen, confirmationMessage } from '../screen/main-screen.js'
+import { render } from '../screen/view.js'
+import { playSound } from '../screen/sound.js'
+import { createFakeDocument, settle } from './fakes.js'
+
+function deferred() {
+  let resolve
+  let reject
+  const promise = new Promise((res, rej) => { resolve = res; reject = rej })
+  return { promise, resolve, reject }
+}
+
+/** A screen over a fake engine, fake dialog and fake audio. */
+function makeScreen({ answers = [true], mount = null } = {}) {
+  const calls = []
+  const run = deferred()
+  const engine = {
+    handlers: {},
+    setProgressHandler(fn) { calls.push('setProgressHandler'); this.handlers.progress = fn },
+    setStatusHandler(fn) { calls.push('setStatusHandler'); this.handlers.status = fn },
+    setSubStatusHandler(fn) { calls.push('setSubStatusHandler'); this.handlers.subStatus = fn },
+    start() { calls.push('start'); return run.promise },
+  }
+  const sounds = []
+  const asked = []
+  const lines = []
+  const drawn = []
+  const options = {
+    engine,
+    draw: (description) => drawn.push(description),
+    ask: (message, opts) => {
+      asked.push([message, opts])
+      const answer = answers.shift()
+      return answer instanceof Error ? Promise.reject(answer) : answer instanceof Promise ? answer : Promise.resolve(answer)
+    },
+    playSound: (url) => {
+      const audio = { url, paused: false, currentTime: 5, pause() { this.paused = true } }
+      sounds.push(audio)
+      return audio
+    },
+    log: (...parts) => lines.push(['log', ...parts]),
+    logError: (...parts) => lines.push(['error', ...parts]),
+  }
+  let screen
+  if (mount) {
+    delete options.draw
+    screen = mountMainScreen(mount, engine, options)
+  } else {
+    screen = createMainScreen(options)
+  }
+  return { screen, engine, calls, run, sounds, asked, lines, drawn }
+}
+
+/** The ids present in a view description. */
+function ids(description) {
+  if (typeof description === 'string') return []
+  return [description.attrs.id, ...description.children.flatMap(ids)].filter(Boolean)
+}
+
+describe('the Start flow', () => {
+  test('starts idle with the Start button', () => {
+    const { screen, drawn } = makeScreen()
+    assert.deepEqual(screen.state, { running: false, progress: 0, status: '', subStatus: '' })
+    assert.equal(drawn.length, 1)
+    assert.deepEqual(ids(drawn[0]), ['start'])
+  })
+
+  test('asks with the warning, the title and the labels Yes and No', async () => {
+    const { screen, asked, lines, sounds } = makeScreen({ answers: [false] })
+    await screen.press()
+    assert.deepEqual(lines, [['log', 'Starting']])
+    assert.deepEqual(sounds.map((s) => s.url), ['/sound/start.mp3'])
+    assert.deepEqual(asked, [[confirmationMessage, { title: 'Tarnwick', type: 'warning', okLabel: 'Yes', cancelLabel: 'No' }]])
+    assert.equal(confirmationMessage, 'The Tarnwick tool will close all other applications.\n\n'
+      + 'Please save any unsaved work you may have open before continuing.\n\nAre you ready to continue?')
+  })
+
+  test('No silences and rewinds the start sound and keeps the Start button; a second press asks again', async () => {
+    const { screen, asked, sounds, calls, drawn } = makeScreen({ answers: [false, false] })
+    await screen.press()
+    assert.equal(sounds[0].paused, true)
+    assert.equal(sounds[0].currentTime, 0)
+    assert.equal(screen.state.running, false)
+    assert.deepEqual(ids(drawn.at(-1)), ['start'])
+    assert.deepEqual(calls, [])
+    await screen.press()
+    assert.equal(asked.length, 2)
+    assert.equal(sounds.length, 2)
+    assert.equal(sounds[1].paused, true)
+  })
+
+  test('Yes shows the progress view, installs the reporters in order and starts without waiting', async () => {
+    const { screen, calls, sounds, drawn } = makeScreen({ answers: [true] })
+    await screen.press() // settles although the run has not finished
+    assert.equal(sounds[0].paused, true)
+    assert.equal(sounds[0].currentTime, 0)
+    assert.equal(screen.state.running, true)
+    assert.deepEqual(calls, ['setProgressHandler', 'setStatusHandler', 'setSubStatusHandler', 'start'])
+    assert.deepEqual(ids(drawn.at(-1)), ['progress-area', 'status', 'sub-status', 'progress-track', 'progress-fill'])
+    assert.equal(sounds.length, 1)
+  })
+
+  test('the reporters store what they receive and redraw', async () => {
+    const { screen, engine, drawn } = makeScreen()
+    await screen.press()
+    const before = drawn.length
+    engine.handlers.status('(1/23) Changing computer to performance mode...')
+    engine.handlers.progress(100 / 23)
+    engine.handlers.subStatus('Done Cleaning')
+    assert.equal(drawn.length, before + 3)
+    assert.deepEqual(screen.state, {
+      running: true, progress: 100 / 23, status: '(1/23) Changing computer to performance mode...', subStatus: 'Done Cleaning',
+    })
+  })
+
+  test('a completed run plays the end sound once', async () => {
+    const { screen, run, sounds, lines } = makeScreen()
+    await screen.press()
+    run.resolve()
+    await settle()
+    assert.deepEqual(sounds.map((s) => s.url), ['/sound/start.mp3', '/sound/end.mp3'])
+    assert.deepEqual(lines, [['log', 'Starting']])
+  })
+
+  test('a failed run writes its reason as a plain line and plays nothing', async () => {
+    const { screen, run, sounds, lines } = makeScreen()
+    await screen.press()
+    run.reject('program not found')
+    await settle()
+    assert.deepEqual(sounds.map((s) => s.url), ['/sound/start.mp3'])
+    assert.deepEqual(lines, [['log', 'Starting'], ['log', 'program not found']])
+    assert.equal(screen.state.running, true)
+  })
+
+  test('a failed confirmation writes an error line, stays idle and lets the sound play on', async () => {
+    const failure = new Error('decoding failed')
+    const { screen, sounds, lines, calls } = makeScreen({ answers: [failure, false] })
+    await screen.press()
+    assert.deepEqual(lines, [['log', 'Starting'], ['error', failure]])
+    assert.equal(sounds[0].paused, false)
+    assert.equal(screen.state.running, false)
+    assert.deepEqual(calls, [])
+    await screen.press()
+    assert.equal(sounds.length, 2)
+  })
+
+  test('a press while the confirmation is open starts nothing more', async () => {
+    const answer = deferred()
+    const { screen, asked, calls, sounds } = makeScreen({ answers: [answer.promise, true] })
+    const first = screen.press()
+    await screen.press()
+    answer.resolve(true)
+    await first
+    await screen.press()
+    assert.equal(asked.length, 1)
+    assert.equal(sounds.length, 1)
+    assert.deepEqual(calls.filter((c) => c === 'start'), ['start'])
+  })
+})
+
+describe('the view', () => {
+  test('the progress bar carries its value unrounded, for the eye and for assistive technology', () => {
+    const description = render({ running: true, progress: 100 / 23, status: 's', subStatus: '' }, { onStart() {} })
+    const track = find(description, 'progress-track')
+    assert.equal(track.attrs.role, 'progressbar')
+    assert.equal(track.attrs['aria-valuemin'], '0')
+    assert.equal(track.attrs['aria-valuemax'], '100')
+    assert.equal(track.attrs['aria-valuenow'], String(100 / 23))
+    assert.equal(find(description, 'progress-fill').attrs.style, `width: ${100 / 23}%`)
+  })
+
+  test('the idle screen shows logo, title, tagline and Start', () => {
+    const description = render({ running: false, progress: 0, status: '', subStatus: '' }, { onStart() {} })
+    const [logo, title, tagline, row] = description.children
+    assert.deepEqual(logo.attrs, { class: 'logo', src: '/assets/logo-530c534d.png', alt: 'Tarnwick' })
+    assert.deepEqual([title.tag, title.children], ['h1', ['Tarnwick']])
+    assert.deepEqual([tagline.tag, tagline.children], ['p', ['The tool used by the pros.']])
+    assert.deepEqual(find(row, 'start').children, ['Start'])
+  })
+
+  function find(description, id) {
+    if (typeof description === 'string') return null
+    if (description.attrs.id === id) return description
+    for (const child of description.children) {
+      const found = find(child, id)
+      if (found) return found
+    }
+    return null
+  }
+})
+
+describe('the screen in a document', () => {
+  function mounted(answers) {
+    const doc = createFakeDocument()
+    const container = doc.createElement('div')
+    doc.body.appendChild(container)
+    const screen = makeScreen({ answers, mount: container })
+    return { doc, container, ...screen }
+  }
+
+  test('No keeps the very same Start button, with its focus', async () => {
+    const { doc, container } = mounted([false])
+    const button = container.find('start')
+    assert.equal(button.textContent, 'Start')
+    button.focus()
+    await button.click()
+    assert.equal(container.find('start'), button)
+    assert.equal(doc.activeElement, button)
+  })
+
+  test('Yes replaces the button by the progress area, which takes the focus', async () => {
+    const { doc, container, engine } = mounted([true])
+    const button = container.find('start')
+    button.focus()
+    await button.click()
+    assert.equal(container.find('start'), null)
+    const area = container.find('progress-area')
+    assert.equal(doc.activeElement, area)
+    assert.equal(container.find('status').textContent, '')
+    assert.equal(container.find('progress-fill').getAttribute('style'), 'width: 0%')
+
+    const fill = container.find('progress-fill')
+    engine.handlers.status('(2/23) Cleaning up Registry')
+    engine.handlers.subStatus('Deleting a.tmp...')
+    engine.handlers.progress((2 / 23) * 100)
+    assert.equal(container.find('status').textContent, '(2/23) Cleaning up Registry')
+    assert.equal(container.find('sub-status').textContent, 'Deleting a.tmp...')
+    // The same fill element is kept, so its width change animates.
+    assert.equal(container.find('progress-fill'), fill)
+    assert.equal(fill.getAttribute('style'), `width: ${(2 / 23) * 100}%`)
+    assert.equal(container.find('progress-track').getAttribute('aria-valuenow'), String((2 / 23) * 100))
+    assert.equal(doc.activeElement, area)
+  })
+})
+
+describe('playSound', () => {
+  test('plays without waiting and hands back the element', () => {
+    const played = []
+    const audio = { play() { played.push(this.url); return new Promise(() => {}) }, url: '' }
+    const result = playSound('/sound/start.mp3', { createAudio: (url) => Object.assign(audio, { url }), logError: assert.fail })
+    assert.equal(result, audio)
+    assert.deepEqual(played, ['/sound/start.mp3'])
+  })
+
+  const failures = [
+    ['playing is refused', () => ({ play: () => Promise.reject(new Error('NotAllowedError')) }), true],
+    ['play throws', () => ({ play() { throw new Error('no decoder') } }), true],
+    ['no element can be made', () => { throw new Error('no audio') }, false],
+  ]
+  for (const [label, createAudio, element] of failures) {
+    test(`writes an error line when ${label}`, async () => {
+      const errors = []
+      const result = playSound('/sound/end.mp3', { createAudio, logError: (e) => errors.push(e) })
+      await settle()
+      assert.equal(errors.length, 1)
+      assert.equal(result !== null, element)
+    })
+  }
+})

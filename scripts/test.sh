@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The test command: installs what it needs, builds, and runs every test
+# (C++ unit and integration tests, the page's tests, and the real host in a
+# real window under Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_PAGE_CONSOLE=ON \
+  -DTARNWICK_DRIVE_C="$PWD/$build/drive_c" >/dev/null
+cmake --build "$build" -j2
+
+echo "== page tests"
+node --test page/
+
+echo "== host tests"
+E2E_ARTEFACTS="$PWD/out/e2e" ctest --test-dir "$build" --output-on-failure -j2

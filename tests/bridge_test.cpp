@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "bridge/router.h"
+
+namespace tarnwick::bridge {
+namespace {
+
+struct Delivered {
+  std::vector<Result<Json>> answers;
+};
+
+class RecordingReply final : public CallReply {
+ public:
+  explicit RecordingReply(std::shared_ptr<Delivered> into) : into_(std::move(into)) {}
+  void deliver(Result<Json> answer) override { into_->answers.push_back(std::move(answer)); }
+
+ private:
+  std::shared_ptr<Delivered> into_;
+};
+
+class QueuedRunner final : public TaskRunner {
+ public:
+  void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  void runAll() {
+    while (!tasks.empty()) {
+      auto task = std::move(tasks.front());
+      tasks.pop_front();
+      task();
+    }
+  }
+  std::deque<std::function<void()>> tasks;
+};
+
+class SilentPage final : public PageLink {
+ public:
+  void emit(CallbackId, Json, std::function<void()> handedOver) override { handedOver(); }
+};
+
+class EchoModule final : public services::Module {
+ public:
+  Result<Json> call(const std::string& cmd, const Json& message, PageLink&) override {
+    if (cmd == "throw") throw std::runtime_error("boom");
+    if (cmd == "fail") return fail("it failed");
+    return Json{{"cmd", cmd}, {"path", message.value("path", "")}};
+  }
+};
+
+class RouterTest : public testing::Test {
+ protected:
+  RouterTest()
+      : config_(*buildHostConfiguration()),
+        commands_([]() -> Result<std::string> { return std::string("C:\\Program Files\\Tarnwick\\tarnwick.exe"); }) {
+    services::ModuleTable modules;
+    modules["Fs"] = std::make_unique<EchoModule>();
+    router_.emplace(Router::Parts{config_, "tarnwick://localhost", commands_, std::move(modules), workers_, page_});
+  }
+
+  // Routes one message and answers what the page received, after the workers ran.
+  std::vector<Result<Json>> send(std::string_view text, std::string_view from = "tarnwick://localhost/") {
+    auto delivered = std::make_shared<Delivered>();
+    router_->route(from, text, Answer(std::make_unique<RecordingReply>(delivered)));
+    workers_.runAll();
+    return std::move(delivered->answers);
+  }
+
+  HostConfiguration config_;
+  PageCommandHandler commands_;
+  QueuedRunner workers_;
+  SilentPage page_;
+  std::optional<Router> router_;
+};
+
+TEST_F(RouterTest, CustomCommandAnswersAtOnceWithTheExecutablePath) {
+  auto delivered = std::make_shared<Delivered>();
+  router_->route("tarnwick://localhost/", R"({"cmd":"get_executable_name","callback":1,"error":2,"path":"ignored"})",
+                 Answer(std::make_unique<RecordingReply>(delivered)));
+  ASSERT_EQ(delivered->answers.size(), 1u);  // before any worker ran
+  ASSERT_TRUE(delivered->answers[0]);
+  EXPECT_EQ(delivered->answers[0].value(), "C:\\Program Files\\Tarnwick\\tarnwick.exe");
+}
+
+TEST_F(RouterTest, RefusesWhatItMustWithTheExactTexts) {
+  struct Case {
+    const char* from;
+    const char* message;
+    const char* error;
+  } cases[] = {
+      {"tarnwick://localhost/", R"({"cmd":"Get_Executable_Name","callback":1,"error":2})",
+       "command Get_Executable_Name not found"},
+      {"tarnwick://localhost/", R"({"cmd":"quit","callback":1,"error":2})", "command quit not found"},
+      {"https://evil.example/", R"({"cmd":"get_executable_name","callback":1,"error":2})",
+       "window `main` refused a call from the document at https://evil.example/: only the page origin may call the host"},
+      {"tarnwick://localhost.evil/", R"({"cmd":"get_executable_name","callback":1,"error":2})",
+       "window `main` refused a call from the document at tarnwick://localhost.evil/: only the page origin may call the "
+       "host"},
+      {"tarnwick://localhost/", R"({"module":"Fs","cmd":"format","callback":1,"error":2})",
+       "Fs.format is not allowed by the host's allow-list"},
+      {"tarnwick://localhost/", R"({"module":"Clipboard","cmd":"readText","callback":1,"error":2})",
+       "module Clipboard is not available in this host"},
+      {"tarnwick://localhost/", R"({"module":"Fs","cmd":"exists","callback":1,"error":2})" "x",
+       "invalid message: not JSON"},
+      {"tarnwick://localhost/", R"([1,2])", "invalid message: expected an object"},
+      {"tarnwick://localhost/", R"({"callback":1,"error":2})", "invalid message: missing field `cmd` (a string)"},
+      {"tarnwick://localhost/", R"({"cmd":7,"callback":1,"error":2})", "invalid message: missing field `cmd` (a string)"},
+      {"tarnwick://localhost/", R"({"cmd":"x","callback":-1,"error":2})",
+       "invalid message: field `callback` must be a callback handle"},
+      {"tarnwick://localhost/", R"({"cmd":"x","callback":1})", "invalid message: missing field `error`"},
+      {"tarnwick://localhost/", R"({"module":5,"cmd":"x","callback":1,"error":2})",
+       "invalid message: field `module` must be a string"},
+      {"tarnwick://localhost/", R"({"module":"Fs","cmd":"fail","callback":1,"error":2})", "Fs.fail is not allowed by the host's allow-list"},
+  };
+  for (const auto& c : cases) {
+    auto answers = send(c.message, c.from);
+    ASSERT_EQ(answers.size(), 1u) << c.message;
+    ASSERT_FALSE(answers[0]) << c.message;
+    EXPECT_EQ(answers[0].error(), c.error);
+  }
+}
+
+TEST_F(RouterTest, ModuleCallsRunOnTheWorkersAndAnswerOnce) {
+  auto delivered = std::make_shared<Delivered>();
+  router_->route("tarnwick://localhost/index.html", R"({"module":"Fs","cmd":"exists","path":"C:\\Users","callback":1,"error":2})",
+                 Answer(std::make_unique<RecordingReply>(delivered)));
+  EXPECT_TRUE(delivered->answers.empty());
+  workers_.runAll();
+  ASSERT_EQ(delivered->answers.size(), 1u);
+  EXPECT_EQ(delivered->answers[0].value(), (Json{{"cmd", "exists"}, {"path", "C:\\Users"}}));
+}
+
+TEST_F(RouterTest, AModuleThatThrowsStillAnswers) {
+  config_.allowList[1].calls.push_back("throw");
+  auto answers = send(R"({"module":"Fs","cmd":"throw","callback":1,"error":2})");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].error(), "Fs.throw failed: boom");
+}
+
+TEST(Answer, DeliversExactlyOnceAndFailsWhenDropped) {
+  auto delivered = std::make_shared<Delivered>();
+  {
+    Answer answer(std::make_unique<RecordingReply>(delivered));
+    Answer copy = answer;
+    copy(Json(1));
+    answer(Json(2));
+  }
+  ASSERT_EQ(delivered->answers.size(), 1u);
+  EXPECT_EQ(delivered->answers[0].value(), 1);
+
+  auto dropped = std::make_shared<Delivered>();
+  { Answer answer(std::make_unique<RecordingReply>(dropped)); }
+  ASSERT_EQ(dropped->answers.size(), 1u);
+  EXPECT_EQ(dropped->answers[0].error(), "the host dropped the call without an answer");
+}
+
+}  // namespace
+}  // namespace tarnwick::bridge

@@ -1,0 +1,27 @@
+// The real host in a real window: start-up, the window's settings, the page
+// loaded from the asset store and a call through the bridge.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { join } from 'node:path'
+import { HostSession, openDisplay } from './session.mjs'
+
+const executable = process.env.TARNWICK
+const artefacts = process.env.E2E_ARTEFACTS ?? 'out/e2e'
+
+test('the host opens its window, serves the page and answers the bridge', async (t) => {
+  assert.ok(executable, 'TARNWICK names the host executable')
+  const screen = await openDisplay()
+  const host = await HostSession.start({ executable, display: screen.display })
+  t.after(async () => { host.kill(); await screen.close() })
+
+  const [, path] = await host.waitForLine(/CONSOLE LOG executable: (.*)$/)
+  assert.equal(path, executable, 'get_executable_name answers the full path of the running program')
+
+  const id = await host.windowId()
+  const geometry = await host.geometry(id)
+  assert.deepEqual([geometry.width, geometry.height], [575, 350])
+  assert.equal(await host.x('xdotool', 'getwindowname', id), 'Tarnwick ~ 2023')
+  await host.screenshot(join(artefacts, 'window.png'))
+
+  assert.deepEqual(await host.close(id), { code: 0, signal: null })
+})
