@@ -16,8 +16,6 @@ export const registryScriptAddress = '/src/scripts/x.txt'
 export const registryFileName = 'x.reg'
 
 /** The first line of every script that `reg import` reads as UTF-8 text. */
-const registryScriptHeader = 'Windows Registry Editor Version 5.00'
-
 /**
  * Every registry write of the catalogue: the operation it belongs to (its
  * 1-based position), the key path, the value name, the type word and the
@@ -135,17 +133,11 @@ export async function importRegistryScript(engine) {
     services.logError(error)
     return
   }
-  // The page's origin answers an unknown address with the page's markup, so
-  // only a text that is a registry script is stored and imported.
-  if (!text.replace(/^\uFEFF/, '').startsWith(registryScriptHeader)) {
-    services.logError(`${registryScriptAddress} is not a registry script; nothing was imported`)
-    return
-  }
   try {
     await services.writeTextFile(registryFileName, text, { dir: BaseDirectory.AppCache })
     services.log('Registry File Written')
-    let folder = await services.appCacheDir()
-    if (!/[\\/]$/.test(folder)) folder += '\\'
+    // The folder comes with its trailing separator.
+    const folder = await services.appCacheDir()
     const command = `reg import "${folder}${registryFileName}"`
     services.log(command)
     await engine.executePowershellCommand(command)

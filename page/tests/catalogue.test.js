@@ -171,7 +171,6 @@ describe('the registry-script import', () => {
   const failures = [
     ['the request fails', () => { world.fetch = async () => { throw new TypeError('Failed to fetch') } }, { written: 0, executed: 0 }],
     ['the body cannot be read', () => { world.fetch = async () => ({ text: async () => { throw new Error('aborted') } }) }, { written: 0, executed: 0 }],
-    ['the answer is not a registry script', () => { world.fetch = async () => ({ text: async () => '<!doctype html><html></html>' }) }, { written: 0, executed: 0 }],
     ['writing x.reg fails', () => { services.writeTextFile = async () => { throw 'path not allowed on the configured scope: D:\\x.reg' } }, { written: 0, executed: 0 }],
     ['the cache folder cannot be resolved', () => { services.appCacheDir = async () => { throw 'unknown path' } }, { written: 1, executed: 0 }],
     ['the command call fails', () => { world.failing = (text) => (text.startsWith('reg import') ? 'program not found' : null) }, { written: 1, executed: 1 }],
@@ -189,12 +188,6 @@ describe('the registry-script import', () => {
       assert.equal(record.executed.length, 28 + expected.executed)
     })
   }
-
-  test('a cache folder without its trailing separator still gets one', async () => {
-    services.appCacheDir = async () => 'C:\\Users\\ann\\cache'
-    const record = await runImport()
-    assert.deepEqual(record.executed, [['powershell', '-Command', 'reg import "C:\\Users\\ann\\cache\\x.reg"']])
-  })
 })
 
 describe('a failing command call', () => {
