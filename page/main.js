@@ -7,6 +7,8 @@ import { mountMainScreen } from './screen/main-screen.js'
 const engine = TuneUpEngine.getInstance()
 mountMainScreen(document.getElementById('root'), engine)
 
-invoke(null, 'get_executable_name').then(
+// Once the screen has been painted, the host's executable path goes to the
+// console: the mark by which tests and benchmarks see a started page.
+requestAnimationFrame(() => invoke(null, 'get_executable_name').then(
   (path) => console.log('executable: ' + path),
-  (error) => console.error('get_executable_name failed: ' + error))
+  (error) => console.error('get_executable_name failed: ' + error)))

@@ -19,6 +19,13 @@ class WebCallReply final : public bridge::CallReply {
   void deliver(Result<Json> answer) override {
     Json reply = answer ? Json{{"ok", true}, {"value", std::move(answer.value())}}
                         : Json{{"ok", false}, {"error", answer.error()}};
+    // An answer given while the message is handled (a custom command) goes
+    // back at once; others travel to the main thread first.
+    if (g_main_context_is_owner(g_main_context_default())) {
+      pending_->deliver(reply);
+      pending_.reset();
+      return;
+    }
     WebPageLink& link = pending_->link;
     link.mainThread().post([pending = std::shared_ptr<Pending>(std::move(pending_)), reply = std::move(reply)] {
       pending->deliver(reply);

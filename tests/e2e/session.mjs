@@ -32,16 +32,18 @@ export async function openDisplay() {
 
 export class HostSession {
   /** @type {string[]} */ lines = []
+  /** @type {number[]} milliseconds from the start to each line */ times = []
   /** @type {{pattern: RegExp, resolve: (m: RegExpMatchArray) => void}[]} */ #waiters = []
 
   /**
    * Starts the host and collects what it writes (the page's console included).
-   * @param {{executable: string, display: string, env?: Record<string,string>, cwd?: string}} options
+   * @param {{executable: string, args?: string[], display: string, env?: Record<string,string>, cwd?: string}} options
    */
-  static async start({ executable, display, env = {}, cwd }) {
+  static async start({ executable, args = [], display, env = {}, cwd }) {
     const session = new HostSession()
     session.display = display
-    session.child = spawn(executable, [], {
+    session.started = process.hrtime.bigint()
+    session.child = spawn(executable, args, {
       cwd,
       env: { ...process.env, ...env, DISPLAY: display, NO_AT_BRIDGE: '1' },
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -64,9 +66,10 @@ export class HostSession {
 
   #take(line) {
     this.lines.push(line)
+    this.times.push(Number(process.hrtime.bigint() - this.started) / 1e6)
     this.#waiters = this.#waiters.filter(({ pattern, resolve }) => {
       const match = line.match(pattern)
-      if (match) resolve(match)
+      if (match) resolve(Object.assign(match, { at: this.times.at(-1) }))
       return !match
     })
   }
@@ -81,8 +84,8 @@ export class HostSession {
 
   /** Waits for a line of output matching the pattern (earlier lines count). */
   waitForLine(pattern, timeoutMs = 30000) {
-    const seen = this.lines.map((line) => line.match(pattern)).find(Boolean)
-    if (seen) return Promise.resolve(seen)
+    const seen = this.lines.findIndex((line) => pattern.test(line))
+    if (seen >= 0) return Promise.resolve(Object.assign(this.lines[seen].match(pattern), { at: this.times[seen] }))
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`no line matching ${pattern} within ${timeoutMs} ms; output:\n${this.lines.join('\n')}`)), timeoutMs)
       this.#waiters.push({ pattern, resolve: (match) => { clearTimeout(timer); resolve(match) } })
