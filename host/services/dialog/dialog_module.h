@@ -1,0 +1,19 @@
+// The "Dialog" module: message boxes for the page. "askDialog",
+// "messageDialog" and "confirmDialog" answer true only for the affirmative
+// button; a box that is dismissed or cannot be shown answers false, never an
+// error. The file pickers are not offered.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "services/dialog/dialog_presenter.h"
+#include "services/module.h"
+
+namespace tarnwick::services::dialog {
+
+// `presenter` must outlive the module. `defaultTitle` (the product name) is
+// the title of a box for which the page gives none.
+std::unique_ptr<Module> makeDialogModule(DialogPresenter& presenter, std::string defaultTitle);
+
+}  // namespace tarnwick::services::dialog
