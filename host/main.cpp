@@ -8,12 +8,19 @@
 #include "assets/asset_store.h"
 #include "assets/page_request_handler.h"
 #include "bridge/router.h"
+#include "gtk/gtk_dialog_presenter.h"
 #include "gtk/main_thread.h"
 #include "gtk/main_window.h"
 #include "gtk/web_page_link.h"
 #include "host_configuration.h"
 #include "page_command_handler.h"
+#include "platform/drive.h"
+#include "platform/filesystem.h"
 #include "platform/system.h"
+#include "services/dialog/dialog_module.h"
+#include "services/fs/fs_module.h"
+#include "services/fs/path_module.h"
+#include "services/fs/path_scope.h"
 #include "task_runner.h"
 
 namespace tarnwick {
@@ -51,6 +58,8 @@ int main(int argc, char** argv) {
 
   auto localAppData = platform::localAppDataFolder();
   if (!localAppData) return fatal(localAppData.error());
+  auto resourceFolder = platform::executableFolder();
+  if (!resourceFolder) return fatal(resourceFolder.error());
   const std::string dataFolder = *localAppData + "\\" + config->identity.identifier;
   if (auto created = platform::createFolderWithParents(dataFolder); !created) return fatal(created.error());
   auto nativeDataFolder = platform::nativePathOf(dataFolder);
@@ -59,8 +68,18 @@ int main(int argc, char** argv) {
   WorkerPool* workers = new WorkerPool(kWorkerThreads);  // outlives the loop: the process ends without joining it
   gtk::MainThread mainThread;
   gtk::WebPageLink link(mainThread);
+  GtkWindow* dialogOwner = nullptr;  // the main window, once it exists; read on the main thread only
+  gtk::GtkDialogPresenter dialogs(mainThread, [&dialogOwner] { return dialogOwner; });
   PageCommandHandler commands(platform::executablePath);
+  // The scopes and the services behind them.
+  const platform::Drive& drive = platform::Drive::system();
+  auto files = std::make_shared<const platform::FileSystem>(drive);
+  services::fs::BaseFolders folders{*localAppData, *resourceFolder, config->identity.identifier};
+  auto pathScope = std::make_shared<services::fs::PathScope>(files, folders.resource, config->scopes.pathPatterns);
   services::ModuleTable modules;
+  modules.emplace("Fs", services::fs::makeFsModule({pathScope, files, folders}));
+  modules.emplace("Path", services::fs::makePathModule(folders));
+  modules.emplace("Dialog", services::dialog::makeDialogModule(dialogs, config->identity.productName));
   bridge::Router router({*config, gtk::kPageOrigin, commands, std::move(modules), *workers, link});
   assets::PageRequestHandler pages(assets::AssetStore::embedded());
 
@@ -73,10 +92,20 @@ int main(int argc, char** argv) {
       .pages = pages,
       .router = router,
       .link = link,
-      .onFilesDropped = {},
+      // A dropped file or folder is admitted by the path scope from then on;
+      // what lies outside the drive does not exist for the host.
+      .onFilesDropped =
+          [&drive, pathScope](const std::vector<std::string>& paths) {
+            for (const auto& path : paths) {
+              std::error_code error;
+              if (auto windows = drive.toWindows(path))
+                pathScope->admitDropped(*windows, std::filesystem::is_directory(path, error));
+            }
+          },
       .onClosed = [] { gtk_main_quit(); },
   });
   if (!window) return fatal(window.error());
+  dialogOwner = (*window)->window();
 
   gtk_main();
 

@@ -1,0 +1,25 @@
+// Writes what the screen shows to the console, so tests that drive the real
+// host can follow a run: each status and sub-status text, the progress fill's
+// share of its track, and each sound that is played. Loaded before the page's
+// own script.
+const play = HTMLMediaElement.prototype.play
+HTMLMediaElement.prototype.play = function () {
+  console.log('probe sound ' + new URL(this.src, location.href).pathname)
+  return play.call(this)
+}
+
+const shown = new Map()
+new MutationObserver(() => {
+  for (const id of ['status', 'sub-status']) {
+    const text = document.getElementById(id)?.textContent ?? null
+    if (text !== null && text !== '' && shown.get(id) !== text) console.log(`probe ${id} ${text}`)
+    shown.set(id, text)
+  }
+  const fill = document.getElementById('progress-fill')
+  const track = document.getElementById('progress-track')
+  const width = fill?.getAttribute('style')
+  if (fill && track && width !== shown.get('fill')) {
+    shown.set('fill', width)
+    console.log(`probe fill ${width}`)
+  }
+}).observe(document, { subtree: true, childList: true, characterData: true, attributes: true })

@@ -1,0 +1,35 @@
+// Drives one whole tune-up in the real window: Start, the confirmation
+// answered Yes with the keyboard, the run to its last operation, and a
+// screenshot of each phase.
+import { join } from 'node:path'
+import { setTimeout as sleep } from 'node:timers/promises'
+
+/**
+ * @param {import('./session.mjs').HostSession} host a started host
+ * @param {string} output where the screenshots go
+ * @returns {Promise<{window: string, phases: Record<string, number>}>} the window and when each phase began (ms after start)
+ */
+export async function driveTuneUp(host, output) {
+  const phases = {}
+  await host.waitForLine(/CONSOLE LOG executable: /)
+  const window = await host.windowId()
+  await sleep(300)  // the title font swaps in
+  await host.screenshot(join(output, '1-idle.png'))
+
+  // Tab reaches the Start button; Return presses it.
+  await host.key(window, 'Tab')
+  await host.key(window, 'Return')
+  const dialog = await host.windowId('Tarnwick')
+  phases.confirming = (await host.waitForLine(/CONSOLE LOG Starting/)).at
+  await sleep(300)
+  await host.screenshot(join(output, '2-confirm.png'))
+
+  // Yes is the first button and the default.
+  await host.key(dialog, 'Return')
+  phases.running = (await host.waitForLine(/CONSOLE LOG Progress /, 60000)).at
+  await host.screenshot(join(output, '3-running.png'))
+  phases.finished = (await host.waitForLine(/CONSOLE LOG Progress 100$/, 120000)).at
+  await sleep(300)  // the fill's transition
+  await host.screenshot(join(output, '4-finished.png'))
+  return { window, phases }
+}
