@@ -1,30 +1,50 @@
 // Sound playback: every sound of the screen goes through playSound, so how a
 // sound is loaded and played is decided in this one place.
+//
+// The web view's media player hands an address to GStreamer, whose source
+// element takes http(s) and blob addresses only; a sound of the page's own
+// origin is therefore fetched and played from a blob address.
 import { logError as consoleError } from '../engine/log.js'
 
 /**
  * Creates an audio element for the address and starts playing it, without
- * waiting. A failure to create or to play it goes to the console as an error
- * line and is otherwise ignored.
+ * waiting. Pausing the element before the sound has arrived keeps it silent.
+ * A failure to create, load or play it goes to the console as an error line
+ * and is otherwise ignored.
  * @param {string} url a root-relative address on the page's origin
  * @param {object} [services]
- * @param {(url: string) => HTMLAudioElement} [services.createAudio]
+ * @param {() => HTMLAudioElement} [services.createAudio]
+ * @param {(url: string) => Promise<string>} [services.load] answers an address the player can play
  * @param {(...parts: unknown[]) => void} [services.logError]
  * @returns {HTMLAudioElement|null} the element, or null when none could be made
  */
-export function playSound(url, { createAudio = (address) => new Audio(address), logError = consoleError } = {}) {
+export function playSound(url, { createAudio = () => new Audio(), load = loadAsBlobAddress, logError = consoleError } = {}) {
   let audio
   try {
-    audio = createAudio(url)
+    audio = createAudio()
   } catch (error) {
     logError(error)
     return null
   }
-  try {
-    const playing = audio.play()
-    if (playing && typeof playing.catch === 'function') playing.catch((error) => logError(error))
-  } catch (error) {
-    logError(error)
+  let silenced = false
+  const pause = audio.pause
+  audio.pause = function () {
+    silenced = true
+    return pause?.call(this)
   }
+  Promise.resolve()
+    .then(() => load(url))
+    .then((address) => {
+      if (silenced) return
+      audio.src = address
+      return audio.play()
+    })
+    .catch((error) => logError(error))
   return audio
+}
+
+async function loadAsBlobAddress(url) {
+  const response = await fetch(url)
+  if (!response.ok) throw new Error(`cannot load ${url}: status ${response.status}`)
+  return URL.createObjectURL(await response.blob())
 }

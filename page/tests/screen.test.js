@@ -236,26 +236,42 @@ describe('the screen in a document', () => {
 })
 
 describe('playSound', () => {
-  test('plays without waiting and hands back the element', () => {
-    const played = []
-    const audio = { play() { played.push(this.url); return new Promise(() => {}) }, url: '' }
-    const result = playSound('/sound/start.mp3', { createAudio: (url) => Object.assign(audio, { url }), logError: assert.fail })
+  const element = (played) => ({ src: '', play() { played.push(this.src); return new Promise(() => {}) }, pause() {} })
+
+  test('plays the sound from the address the loader gives, without waiting', async () => {
+    const played = [], loaded = []
+    const audio = element(played)
+    const load = async (url) => { loaded.push(url); return 'blob:tarnwick://localhost/1' }
+    const result = playSound('/sound/start.mp3', { createAudio: () => audio, load, logError: assert.fail })
     assert.equal(result, audio)
-    assert.deepEqual(played, ['/sound/start.mp3'])
+    assert.deepEqual(played, [])
+    await settle()
+    assert.deepEqual(loaded, ['/sound/start.mp3'])
+    assert.deepEqual(played, ['blob:tarnwick://localhost/1'])
+  })
+
+  test('a sound paused before it has arrived stays silent', async () => {
+    const played = []
+    const audio = playSound('/sound/start.mp3', { createAudio: () => element(played), load: async () => 'blob:x', logError: assert.fail })
+    audio.pause()
+    audio.currentTime = 0
+    await settle()
+    assert.deepEqual(played, [])
   })
 
   const failures = [
-    ['playing is refused', () => ({ play: () => Promise.reject(new Error('NotAllowedError')) }), true],
-    ['play throws', () => ({ play() { throw new Error('no decoder') } }), true],
-    ['no element can be made', () => { throw new Error('no audio') }, false],
+    ['playing is refused', () => ({ play: () => Promise.reject(new Error('NotAllowedError')) }), async () => 'blob:x', true],
+    ['play throws', () => ({ play() { throw new Error('no decoder') } }), async () => 'blob:x', true],
+    ['the sound cannot be loaded', () => element([]), async () => { throw new TypeError('Load failed') }, true],
+    ['no element can be made', () => { throw new Error('no audio') }, async () => 'blob:x', false],
   ]
-  for (const [label, createAudio, element] of failures) {
+  for (const [label, createAudio, load, made] of failures) {
     test(`writes an error line when ${label}`, async () => {
       const errors = []
-      const result = playSound('/sound/end.mp3', { createAudio, logError: (e) => errors.push(e) })
+      const result = playSound('/sound/end.mp3', { createAudio, load, logError: (e) => errors.push(e) })
       await settle()
       assert.equal(errors.length, 1)
-      assert.equal(result !== null, element)
+      assert.equal(result !== null, made)
     })
   }
 })

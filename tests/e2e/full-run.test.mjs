@@ -46,5 +46,6 @@ test('a whole tune-up runs the catalogue, cleans the drive and ends with the end
   assert.ok(subStatus.includes('Deleting a.tmp...') && subStatus.includes('Deleting a.nvtmp...'))
   assert.equal(subStatus.at(-1), 'Done Cleaning')
   assert.deepEqual(probe('sound'), ['/sound/start.mp3', '/sound/end.mp3'])
+  assert.deepEqual(host.consoleLines('ERROR'), [])
   assert.ok(existsSync(join(artefacts, '4-finished.png')))
 })

@@ -2,10 +2,17 @@
 // host can follow a run: each status and sub-status text, the progress fill's
 // share of its track, and each sound that is played. Loaded before the page's
 // own script.
+const fetchResource = window.fetch
+window.fetch = function (resource, ...rest) {
+  const path = new URL(String(resource), location.href).pathname
+  if (path.startsWith('/sound/')) console.log('probe sound ' + path)
+  return fetchResource.call(this, resource, ...rest)
+}
 const play = HTMLMediaElement.prototype.play
 HTMLMediaElement.prototype.play = function () {
-  console.log('probe sound ' + new URL(this.src, location.href).pathname)
-  return play.call(this)
+  const playing = play.call(this)
+  playing.then(() => console.log('probe playing'), (error) => console.log('probe play failed ' + error))
+  return playing
 }
 
 const shown = new Map()
