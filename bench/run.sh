@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds in Release and runs the benchmarks against their baselines; the table
+# is printed and kept in out/bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_BENCH=ON -DTARNWICK_BUILD_TESTS=OFF \
+  -DTARNWICK_PAGE_CONSOLE=ON -DTARNWICK_DRIVE_C="$PWD/$build/drive_c" >/dev/null
+cmake --build "$build" -j2 --target tarnwick tarnwick_bench_host bare_webview
+node bench/run.mjs "$build" "${1:-5}"
