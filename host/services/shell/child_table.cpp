@@ -1,0 +1,42 @@
+#include "services/shell/child_table.h"
+
+namespace tarnwick::services::shell {
+
+Status RunningChild::writeInput(std::string_view bytes) {
+  std::lock_guard lock(inputMutex_);
+  return input_.write(bytes);
+}
+
+bool ChildTable::insert(std::shared_ptr<RunningChild> child) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  // An entry with the same id belongs to a child that has been reaped (its
+  // id could not be reused otherwise) and is only waiting for its readers.
+  children_[child->id()] = std::move(child);
+  return true;
+}
+
+void ChildTable::remove(const RunningChild& child) {
+  std::lock_guard lock(mutex_);
+  auto found = children_.find(child.id());
+  if (found != children_.end() && found->second.get() == &child) children_.erase(found);
+}
+
+std::shared_ptr<RunningChild> ChildTable::find(platform::ProcessId id) const {
+  std::lock_guard lock(mutex_);
+  auto found = children_.find(id);
+  return found == children_.end() ? nullptr : found->second;
+}
+
+std::size_t ChildTable::size() const {
+  std::lock_guard lock(mutex_);
+  return children_.size();
+}
+
+void ChildTable::terminateAll() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  for (auto& [id, child] : children_) (void)child->terminate();
+}
+
+}  // namespace tarnwick::services::shell

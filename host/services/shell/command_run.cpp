@@ -1,0 +1,90 @@
+#include "services/shell/command_run.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "services/shell/line_reader.h"
+#include "services/shell/output_events.h"
+
+namespace tarnwick::services::shell {
+namespace {
+
+// What the threads of one run share.
+class RunEvents {
+ public:
+  RunEvents(bridge::PageLink& page, bridge::CallbackId onEvent) : sink_(page, onEvent) {}
+
+  // One event at a time, even with both readers sending.
+  void send(Json event) {
+    std::lock_guard lock(sendMutex_);
+    sink_.send(std::move(event));
+  }
+
+  void readerFinished() {
+    {
+      std::lock_guard lock(mutex_);
+      --readersRunning_;
+    }
+    readersDone_.notify_all();
+  }
+
+  void awaitReaders() {
+    std::unique_lock lock(mutex_);
+    readersDone_.wait(lock, [this] { return readersRunning_ == 0; });
+  }
+
+ private:
+  std::mutex sendMutex_;
+  bridge::EventSink sink_;
+  std::mutex mutex_;
+  std::condition_variable readersDone_;
+  int readersRunning_ = 2;
+};
+
+void readStream(platform::ReadEnd stream, OutputDecoder decoder, std::string_view lineEvent,
+                std::shared_ptr<RunEvents> events) {
+  LineReader lines([&stream](std::span<char> into) { return stream.read(into); });
+  sendOutputEvents(lines, decoder, lineEvent, [&events](Json event) { events->send(std::move(event)); });
+  stream.close();
+  events->readerFinished();
+}
+
+Json terminatedEvent(const platform::ExitStatus& status) {
+  Json payload{{"code", nullptr}, {"signal", nullptr}};
+  if (status.code) payload["code"] = *status.code;
+  if (status.signal) payload["signal"] = *status.signal;
+  return Json{{"event", "Terminated"}, {"payload", std::move(payload)}};
+}
+
+void awaitEnd(std::shared_ptr<RunningChild> child, std::shared_ptr<ChildTable> table,
+              std::shared_ptr<RunEvents> events) {
+  // Reap first, so no zombie waits on a grandchild that keeps a pipe open.
+  auto status = child->wait();
+  events->awaitReaders();  // no line may come after the end
+  table->remove(*child);
+  child.reset();  // closes the input pipe before the page hears of the end
+  events->send(status ? terminatedEvent(*status) : streamEvent("Error", status.error()));
+}
+
+}  // namespace
+
+Status startCommandRun(CommandRun run) {
+  auto events = std::make_shared<RunEvents>(run.page, run.onEvent);
+  try {
+    std::thread(readStream, std::move(run.output), std::move(run.outputDecoder), "Stdout", events).detach();
+    std::thread(readStream, std::move(run.errors), std::move(run.errorDecoder), "Stderr", events).detach();
+    std::thread(awaitEnd, run.child, run.table, events).detach();
+  } catch (const std::system_error& error) {
+    // A reader that did start ends when the child does; the child is reaped
+    // when its last holder lets go of it.
+    run.table->remove(*run.child);
+    (void)run.child->terminate();
+    return fail("cannot start a thread for the program's output: " + std::string(error.what()));
+  }
+  return Done{};
+}
+
+}  // namespace tarnwick::services::shell

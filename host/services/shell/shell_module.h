@@ -1,0 +1,37 @@
+// The "Shell" module: runs the programs of the program scope for the page
+// (`execute`), writes to or ends a running child (`stdinWrite`, `killChild`)
+// and opens web or mail addresses (`open`).
+#pragma once
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_configuration.h"
+#include "platform/drive.h"
+#include "services/module.h"
+#include "services/shell/child_table.h"
+
+namespace tarnwick::services {
+
+struct ShellSetup {
+  // The program scope, "$RESOURCE" already resolved (shell::resolveResourceFolder).
+  std::vector<ProgramEntry> programs;
+  // The compiled open pattern.
+  std::regex openPattern;
+  // The folder of the host's executable, as platform::executableFolder()
+  // reports it (Windows form, or native outside the drive).
+  std::string executableFolder;
+  platform::Drive drive;
+  // Shared with the host's main, which calls terminateAll() when the event
+  // loop ends.
+  std::shared_ptr<shell::ChildTable> children;
+  // The program that hands an address to the desktop's default handler: a
+  // name looked for on the host's PATH, or a path.
+  std::string opener = "xdg-open";
+};
+
+std::unique_ptr<Module> makeShellModule(ShellSetup setup);
+
+}  // namespace tarnwick::services

@@ -1,0 +1,359 @@
+// The "Shell" module with real children, a drive folder of its own and a
+// page that records the events.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host_configuration.h"
+#include "recording_page.h"
+#include "services/shell/program_scope.h"
+#include "services/shell/shell_module.h"
+#include "test_child.h"
+
+namespace tarnwick::services {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::payloadsOf;
+using testing::RecordedEvent;
+using testing::RecordingPage;
+
+constexpr bridge::CallbackId kOnEvent = 7;
+
+void writeScript(const fs::path& path, const std::string& body) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+Json terminated(Json code, Json signal) {
+  return Json{{"event", "Terminated"}, {"payload", {{"code", code}, {"signal", signal}}}};
+}
+
+class ShellModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tarnwick-shell-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    // A stand-in for Windows PowerShell where the system folder would hold it.
+    writeScript(root_ / "Windows" / "System32" / "powershell.exe", R"(printf '%s|' "$@"; echo)");
+    writeScript(root_ / "opener", "echo \"$@\" > \"$(dirname \"$0\")/opened\"; exit ${OPENER_EXIT:-0}");
+    fs::create_directories(root_ / "work");
+
+    std::vector<ProgramEntry> scope{
+        {"powershell", "powershell", false},
+        {"sh", "/bin/sh", false},
+        {"env", "/usr/bin/env", false},
+        {"self", testing::testBinary().string(), false},
+        {"cleaner", "$RESOURCE/tarnwick-cleaner.exe", false},
+        {"ghost", "tarnwick-no-such-program", false},
+    };
+    auto pattern_ = compileOpenPattern(buildHostConfiguration()->scopes.openPattern);
+    ASSERT_TRUE(pattern_.ok());
+    module_ = makeShellModule(ShellSetup{shell::resolveResourceFolder(scope, R"(C:\tarnwick)"), *pattern_,
+                                         R"(C:\tarnwick)", platform::Drive(root_), children_,
+                                         (root_ / "opener").string()});
+  }
+
+  void TearDown() override {
+    // The runs use the page: it must outlive them.
+    children_->terminateAll();
+    page_.awaitTerminated(started_);
+    fs::remove_all(root_);
+  }
+
+  Result<Json> call(const std::string& cmd, Json message) {
+    message["cmd"] = cmd;
+    return module_->call(cmd, message, page_);
+  }
+
+  // Starts a program and answers its process id.
+  platform::ProcessId execute(const std::string& program, Json args, Json options = Json::object()) {
+    auto answer = call("execute", executeMessage(program, std::move(args), std::move(options)));
+    if (!answer) {
+      ADD_FAILURE() << answer.error();
+      return 0;
+    }
+    EXPECT_TRUE(answer->is_number_integer()) << answer->dump();
+    ++started_;
+    return answer->get<platform::ProcessId>();
+  }
+
+  static Json executeMessage(const std::string& program, Json args, Json options = Json::object()) {
+    return Json{{"program", program}, {"args", std::move(args)}, {"options", std::move(options)},
+                {"onEventFn", kOnEvent}};
+  }
+
+  // Runs a program to its end and answers its events.
+  std::vector<RecordedEvent> run(const std::string& program, Json args, Json options = Json::object()) {
+    if (execute(program, std::move(args), std::move(options)) == 0) return {};
+    auto events = page_.awaitTerminated(started_);
+    EXPECT_FALSE(events.empty());
+    if (!events.empty()) {
+      EXPECT_EQ(events.back().payload["event"], "Terminated") << "the end comes last";
+    }
+    for (const auto& event : events) EXPECT_EQ(event.callback, kOnEvent);
+    return events;
+  }
+
+  static bool isOurChild(platform::ProcessId pid) {
+    return ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG) != -1 || errno != ECHILD;
+  }
+
+  fs::path root_;
+  RecordingPage page_;
+  std::size_t started_ = 0;  // runs on page_
+  std::shared_ptr<shell::ChildTable> children_ = std::make_shared<shell::ChildTable>();
+  std::unique_ptr<Module> module_;
+};
+
+TEST_F(ShellModuleTest, ExitCodeWithNoOutput) {
+  auto events = run("sh", {"-c", "exit 3"});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload, terminated(3, nullptr));
+  EXPECT_EQ(children_->size(), 0u);
+}
+
+TEST_F(ShellModuleTest, SignalDeathHasNoCode) {
+  auto events = run("sh", {"-c", "kill -KILL $$"});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload, terminated(nullptr, SIGKILL));
+}
+
+TEST_F(ShellModuleTest, EachStreamKeepsItsOrderAndEventsNeverOverlap) {
+  page_.setDelay(std::chrono::milliseconds(1));
+  auto events = run("sh", {"-c", "i=0; while [ $i -lt 100 ]; do echo out$i; echo err$i >&2; i=$((i+1)); done"});
+  std::vector<std::string> out, err;
+  for (int i = 0; i < 100; ++i) out.push_back("out" + std::to_string(i)), err.push_back("err" + std::to_string(i));
+  EXPECT_EQ(payloadsOf(events, "Stdout"), out);
+  EXPECT_EQ(payloadsOf(events, "Stderr"), err);
+  EXPECT_FALSE(page_.sawOverlap());
+}
+
+TEST_F(ShellModuleTest, EndComesAfterEveryLineEvenWhenTheChildEndsFirst) {
+  // The child is long gone before a slow page has taken its lines.
+  page_.setDelay(std::chrono::milliseconds(2));
+  auto events = run("self", testing::childArguments({"flood", "300", "50"}));
+  auto lines = payloadsOf(events, "Stdout");
+  ASSERT_EQ(lines.size(), 300u);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(lines[static_cast<std::size_t>(i)], testing::floodLine(i, 50));
+  EXPECT_EQ(events.size(), 301u);
+}
+
+TEST_F(ShellModuleTest, OutputIsReadNoFasterThanThePageTakesIt) {
+  page_.hold();
+  // 400 KB: far more than a pipe and the reader's buffer hold together.
+  const int lines = 4000, width = 100;
+  auto pid = execute("self", testing::childArguments({"flood", std::to_string(lines), std::to_string(width)}));
+  ASSERT_TRUE(page_.awaitCount(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(page_.events().size(), 1u);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT), 0);
+  EXPECT_EQ(info.si_pid, 0) << "the child could write everything: its output was not held back";
+
+  page_.release();
+  auto events = page_.awaitTerminated();
+  auto received = payloadsOf(events, "Stdout");
+  ASSERT_EQ(received.size(), static_cast<std::size_t>(lines));
+  EXPECT_EQ(received.back(), testing::floodLine(lines - 1, width));
+  EXPECT_EQ(events.back().payload, terminated(0, nullptr));
+}
+
+TEST_F(ShellModuleTest, LineThatIsNotUtf8BecomesAnErrorAndTheRunGoesOn) {
+  auto events = run("sh", {"-c", R"(printf 'ok\n\202 caf\351\nafter\n'; exit 4)"});
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].payload, (Json{{"event", "Stdout"}, {"payload", "ok"}}));
+  EXPECT_EQ(events[1].payload, (Json{{"event", "Error"}, {"payload", "invalid utf-8 sequence of 1 bytes from index 0"}}));
+  EXPECT_EQ(events[2].payload, (Json{{"event", "Stdout"}, {"payload", "after"}}));
+  EXPECT_EQ(events[3].payload, terminated(4, nullptr));
+}
+
+TEST_F(ShellModuleTest, EncodingOptionDecodesWithReplacement) {
+  auto events = run("sh", {"-c", R"(printf 'caf\351\n')"}, {{"encoding", "windows-1252"}});
+  EXPECT_EQ(payloadsOf(events, "Stdout"), std::vector<std::string>{"caf\xC3\xA9"});
+}
+
+TEST_F(ShellModuleTest, ArgumentsArriveUnchanged) {
+  const std::string regImport = R"(reg import "C:\Users\x\AppData\Local\com.tarnwick.application\x.reg")";
+  auto events = run("sh", {"-c", R"(for a in "$@"; do printf '[%s]\n' "$a"; done)", "sh", "a b", "", regImport});
+  EXPECT_EQ(payloadsOf(events, "Stdout"), (std::vector<std::string>{"[a b]", "[]", "[" + regImport + "]"}));
+  // One string is a list of one.
+  auto single = run("env", "true");
+  EXPECT_EQ(single.back().payload, terminated(0, nullptr));
+}
+
+TEST_F(ShellModuleTest, PowerShellIsFoundInTheSystemFolderOfTheDrive) {
+  auto events = run("powershell", {"-Command", "exit 3"});
+  EXPECT_EQ(payloadsOf(events, "Stdout"), std::vector<std::string>{"-Command|exit 3|"});
+}
+
+TEST_F(ShellModuleTest, EnvironmentAbsentNullOrObject) {
+  ::setenv("TARNWICK_TEST_MARK", "inherited", 1);
+  struct Case {
+    const char* name;
+    Json options;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"Absent", Json::object(), {"TARNWICK_TEST_MARK=inherited"}, {}},
+      {"Object", {{"env", {{"EXTRA", "x"}, {"TARNWICK_TEST_MARK", "over"}}}},
+       {"EXTRA=x", "TARNWICK_TEST_MARK=over"}, {"TARNWICK_TEST_MARK=inherited"}},
+      {"Null", {{"env", nullptr}}, {}, {"TARNWICK_TEST_MARK=inherited"}},
+  };
+  for (const auto& c : cases) {
+    RecordingPage page;
+    Json message = executeMessage("env", Json::array(), c.options);
+    message["cmd"] = "execute";
+    ASSERT_TRUE(module_->call("execute", message, page).ok()) << c.name;
+    auto lines = payloadsOf(page.awaitTerminated(), "Stdout");
+    for (const auto& line : c.present) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << c.name << line;
+    for (const auto& line : c.absent) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << c.name << line;
+    if (std::string(c.name) == "Null") {
+      EXPECT_TRUE(lines.empty()) << c.name;
+    }
+  }
+  ::unsetenv("TARNWICK_TEST_MARK");
+}
+
+TEST_F(ShellModuleTest, WorkingFolderIsAWindowsPathOnTheDrive) {
+  auto events = run("sh", {"-c", "pwd -P"}, {{"cwd", R"(C:\work)"}});
+  EXPECT_EQ(payloadsOf(events, "Stdout"), std::vector<std::string>{fs::canonical(root_ / "work").string()});
+}
+
+TEST_F(ShellModuleTest, RefusedRequestsStartNothingAndSendNothing) {
+  const std::string marker = (root_ / "started").string();
+  const Json touch = {"-c", "touch '" + marker + "'"};
+  struct Case {
+    const char* name;
+    Json message;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"NotInScope", executeMessage("cmd", touch), "program not allowed on the configured shell scope: cmd"},
+      {"LetterCaseCounts", executeMessage("SH", touch), "program not allowed on the configured shell scope: SH"},
+      {"Sidecar", executeMessage("sh", touch, {{"sidecar", true}}),
+       "sidecar programs are not allowed on the configured shell scope: sh"},
+      {"SidecarBeforeScope", executeMessage("cmd", touch, {{"sidecar", true}}),
+       "sidecar programs are not allowed on the configured shell scope: cmd"},
+      {"UnknownEncoding", executeMessage("sh", touch, {{"encoding", "cp850"}}), "unknown encoding cp850"},
+      {"ScopeBeforeEncoding", executeMessage("cmd", touch, {{"encoding", "cp850"}}),
+       "program not allowed on the configured shell scope: cmd"},
+      {"NotFound", executeMessage("ghost", touch), "program not found"},
+      {"MissingFile", executeMessage("cleaner", touch), "No such file or directory (os error 2)"},
+      {"MissingFolder", executeMessage("sh", touch, {{"cwd", R"(C:\nowhere)"}}),
+       "No such file or directory (os error 2)"},
+      {"FolderOnAnotherDrive", executeMessage("sh", touch, {{"cwd", R"(D:\work)"}}),
+       R"(working folder D:\work lies on no drive of this machine)"},
+      {"WrongType", executeMessage("sh", 42), "invalid message: field `args` must be a list of strings or a string"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call("execute", c.message);
+    ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.error(), c.error) << c.name;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_TRUE(page_.events().empty());
+  EXPECT_EQ(children_->size(), 0u);
+}
+
+TEST_F(ShellModuleTest, TerminateAllEndsRunningChildrenAndLeavesNothingBehind) {
+  const int descriptorsBefore = testing::openDescriptorCount();
+  // cat ends by itself only if its standard input is closed.
+  auto pid = execute("sh", {"-c", "exec cat"});
+  ASSERT_NE(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(page_.events().empty()) << "standard input must stay open";
+  EXPECT_EQ(children_->size(), 1u);
+
+  children_->terminateAll();
+  auto events = page_.awaitTerminated();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload, terminated(nullptr, SIGKILL));
+  EXPECT_EQ(children_->size(), 0u);
+  EXPECT_FALSE(isOurChild(pid)) << "no zombie";
+  EXPECT_EQ(testing::openDescriptorCount(), descriptorsBefore);
+
+  // The host is ending: nothing new starts.
+  auto late = call("execute", executeMessage("sh", {"-c", "true"}));
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "cannot start the program: the host is closing");
+}
+
+TEST_F(ShellModuleTest, StdinWriteAndKillChild) {
+  auto pid = execute("sh", {"-c", R"(read a; echo "got $a"; read b; echo "got $b"; exec cat)"});
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(call("stdinWrite", {{"pid", pid}, {"buffer", "one\n"}}).ok());
+  ASSERT_TRUE(call("stdinWrite", {{"pid", pid}, {"buffer", {116, 119, 111, 10}}}).ok());
+  ASSERT_TRUE(page_.awaitCount(2));
+  auto killed = call("killChild", {{"pid", pid}});
+  ASSERT_TRUE(killed.ok()) << killed.error();
+  EXPECT_EQ(*killed, nullptr);
+  auto events = page_.awaitTerminated();
+  EXPECT_EQ(payloadsOf(events, "Stdout"), (std::vector<std::string>{"got one", "got two"}));
+  EXPECT_EQ(events.back().payload, terminated(nullptr, SIGKILL));
+
+  for (const char* cmd : {"stdinWrite", "killChild"}) {
+    auto gone = call(cmd, {{"pid", pid}, {"buffer", "x"}});
+    ASSERT_FALSE(gone.ok()) << cmd;
+    EXPECT_EQ(gone.error(), "no running child with process id " + std::to_string(pid));
+  }
+}
+
+TEST_F(ShellModuleTest, OpenHandsAMatchingAddressToTheOpener) {
+  for (std::string address : {std::string("https://example.com/a b"), "mailto:" + std::string(4089, 'm')}) {
+    auto answer = call("open", {{"path", address}});
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    std::ifstream opened(root_ / "opened");
+    std::string line;
+    std::getline(opened, line);
+    EXPECT_EQ(line, address);
+  }
+}
+
+TEST_F(ShellModuleTest, OpenFailuresAreAnswered) {
+  struct Case {
+    const char* name;
+    Json message;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"NoMatch", {{"path", "file:///etc/passwd"}},
+       "failed to open: the address is not allowed by the open pattern: file:///etc/passwd"},
+      {"OptionLike", {{"path", "--help https://x"}},
+       "failed to open: the address is not allowed by the open pattern: --help https://x"},
+      {"NamedProgram", {{"path", "https://example.com"}, {"with", "firefox"}},
+       "failed to open: opening with a named program is not allowed"},
+      {"TooLong", {{"path", "https://example.com/" + std::string(100000, 'a')}},
+       "failed to open: the address is longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call("open", c.message);
+    ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.error(), c.error) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "opened"));
+
+  ::setenv("OPENER_EXIT", "3", 1);
+  auto failed = call("open", {{"path", "mailto:someone@example.com"}});
+  ::unsetenv("OPENER_EXIT");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "failed to open: " + (root_ / "opener").string() + " ended with exit code 3");
+}
+
+TEST_F(ShellModuleTest, UnknownCallIsAnswered) {
+  auto answer = call("spawn", Json::object());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "the Shell module has no call `spawn`");
+}
+
+}  // namespace
+}  // namespace tarnwick::services

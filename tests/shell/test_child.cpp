@@ -1,0 +1,92 @@
+#include "test_child.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace tarnwick::testing {
+namespace {
+
+std::vector<std::string> ownCommandLine() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  std::string current;
+  for (char c : all) {
+    if (c == '\0') {
+      arguments.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  return arguments;
+}
+
+std::vector<int> openDescriptors() {
+  std::vector<int> descriptors;
+  DIR* folder = opendir("/proc/self/fd");
+  if (!folder) return descriptors;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    int fd = std::atoi(entry->d_name);
+    if (fd != dirfd(folder)) descriptors.push_back(fd);
+  }
+  closedir(folder);
+  return descriptors;
+}
+
+int runChildMode(const std::vector<std::string>& arguments) {
+  const std::string& mode = arguments.at(2);
+  if (mode == "list-fds") {
+    for (int fd : openDescriptors()) std::printf("%d\n", fd);
+    return 0;
+  }
+  if (mode == "flood") {
+    int lines = std::stoi(arguments.at(3)), width = std::stoi(arguments.at(4));
+    for (int i = 0; i < lines; ++i) std::printf("%s\n", floodLine(i, width).c_str());
+    return 0;
+  }
+  if (mode == "sigpipe-ignored") {
+    struct sigaction current {};
+    sigaction(SIGPIPE, nullptr, &current);
+    std::printf("%s\n", current.sa_handler == SIG_IGN ? "yes" : "no");
+    return 0;
+  }
+  return 64;
+}
+
+// Runs before main: a child never reaches the test runner.
+[[maybe_unused]] const bool kRanAsChild = [] {
+  auto arguments = ownCommandLine();
+  if (arguments.size() >= 3 && arguments[1] == "--child") {
+    int code = runChildMode(arguments);
+    std::fflush(stdout);
+    std::_Exit(code);
+  }
+  return false;
+}();
+
+}  // namespace
+
+std::filesystem::path testBinary() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+std::vector<std::string> childArguments(std::vector<std::string> modeAndArguments) {
+  modeAndArguments.insert(modeAndArguments.begin(), "--child");
+  return modeAndArguments;
+}
+
+std::string floodLine(int index, int width) {
+  std::string line = "line " + std::to_string(index) + " ";
+  line.resize(static_cast<std::size_t>(width), 'x');
+  return line;
+}
+
+int openDescriptorCount() { return static_cast<int>(openDescriptors().size()); }
+
+}  // namespace tarnwick::testing

@@ -1,0 +1,27 @@
+// The test binary doubles as the child program of the process tests: started
+// as `<binary> --child <mode> [arguments]` it does the mode's work and exits
+// before any test runs.
+//   list-fds            prints each open descriptor number, one per line
+//   flood <lines> <n>   prints <lines> numbered lines of <n> bytes each
+//   sigpipe-ignored     prints "yes" when SIGPIPE is ignored, else "no"
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing {
+
+// The path of the running test binary.
+std::filesystem::path testBinary();
+
+// The arguments that start the test binary in a child mode.
+std::vector<std::string> childArguments(std::vector<std::string> modeAndArguments);
+
+// The numbered line `index` of a flood of lines `width` bytes wide.
+std::string floodLine(int index, int width);
+
+// The number of descriptors the test process has open.
+int openDescriptorCount();
+
+}  // namespace tarnwick::testing
