@@ -21,6 +21,9 @@
 #include "services/fs/fs_module.h"
 #include "services/fs/path_module.h"
 #include "services/fs/path_scope.h"
+#include "services/shell/child_table.h"
+#include "services/shell/program_scope.h"
+#include "services/shell/shell_module.h"
 #include "task_runner.h"
 
 namespace tarnwick {
@@ -76,7 +79,15 @@ int main(int argc, char** argv) {
   auto files = std::make_shared<const platform::FileSystem>(drive);
   services::fs::BaseFolders folders{*localAppData, *resourceFolder, config->identity.identifier};
   auto pathScope = std::make_shared<services::fs::PathScope>(files, folders.resource, config->scopes.pathPatterns);
+  auto children = std::make_shared<services::shell::ChildTable>();
   services::ModuleTable modules;
+  modules.emplace("Shell", services::makeShellModule({
+                               services::shell::resolveResourceFolder(config->scopes.programs, *resourceFolder),
+                               *openPattern,
+                               *resourceFolder,
+                               drive,
+                               children,
+                           }));
   modules.emplace("Fs", services::fs::makeFsModule({pathScope, files, folders}));
   modules.emplace("Path", services::fs::makePathModule(folders));
   modules.emplace("Dialog", services::dialog::makeDialogModule(dialogs, config->identity.productName));
@@ -109,7 +120,9 @@ int main(int argc, char** argv) {
 
   gtk_main();
 
-  // A call still in progress gets no answer: end without waiting for workers.
+  // Programs the page started and that still run end with the host. A call
+  // still in progress gets no answer: end without waiting for the workers.
+  children->terminateAll();
   std::fflush(nullptr);
   std::_Exit(EXIT_SUCCESS);
 }

@@ -43,10 +43,11 @@ export const survivors = [
   'ProgramData/NVIDIA Corporation/NV_Cache/keep.bin',
 ]
 
-const powershell = `#!/usr/bin/env node
-// Stand-in for Windows PowerShell: records its argument list and exits 0.
-const { appendFileSync } = require('node:fs')
-appendFileSync(process.env.TARNWICK_JOURNAL || ${JSON.stringify('JOURNAL')}, JSON.stringify(process.argv.slice(2)) + '\\n')
+// A shell script, so that no package setting near the drive folder decides
+// how the ".exe" file is read.
+const powershell = `#!/bin/sh
+# Stand-in for Windows PowerShell: records its argument list and exits 0.
+exec node -e 'require("node:fs").appendFileSync(process.argv[1], JSON.stringify(process.argv.slice(2)) + "\\n")' JOURNAL "$@"
 `
 
 /** Lays the fixture out afresh in the drive folder and installs the stand-in. */
@@ -59,7 +60,7 @@ export async function prepareDrive(drive, journal) {
   }
   const system32 = join(drive, 'Windows', 'System32')
   await mkdir(system32, { recursive: true })
-  await writeFile(join(system32, 'powershell.exe'), powershell.replace('JOURNAL', journal))
+  await writeFile(join(system32, 'powershell.exe'), powershell.replace('JOURNAL', `'${journal}'`))
   await chmod(join(system32, 'powershell.exe'), 0o755)
   await rm(journal, { force: true })
 }

@@ -36,7 +36,7 @@ test('a whole tune-up runs the catalogue, cleans the drive and ends with the end
   assert.deepEqual(await readJournal(journal), commandsFor(cacheFolder).map(([, text]) => ['-Command', text]))
 
   const left = await listFiles(drive)
-  assert.deepEqual(left.filter((file) => fixture.includes(file)), survivors)
+  assert.deepEqual(left.filter((file) => fixture.includes(file)), [...survivors].sort())
   const cacheOnDrive = join(drive, 'Users', userInfo().username, 'AppData', 'Local', 'com.tarnwick.application')
   assert.equal(await readFile(join(cacheOnDrive, 'x.reg'), 'utf8'),
     await readFile(new URL('../../page/src/scripts/x.txt', import.meta.url), 'utf8'))
