@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   gtk::WebPageLink link(mainThread);
   GtkWindow* dialogOwner = nullptr;  // the main window, once it exists; read on the main thread only
   gtk::GtkDialogPresenter dialogs(mainThread, [&dialogOwner] { return dialogOwner; });
-  PageCommandHandler commands(platform::executablePath);
+  // The executable's path does not change while the process runs.
+  PageCommandHandler commands([path = platform::executablePath()] { return path; });
   // The scopes and the services behind them.
   const platform::Drive& drive = platform::Drive::system();
   auto files = std::make_shared<const platform::FileSystem>(drive);

@@ -11,13 +11,16 @@ bool Router::isPageDocument(std::string_view url) const {
 }
 
 void Router::route(std::string_view documentUrl, std::string_view text, Answer answer) {
+  route(documentUrl, decodeHostCall(text), std::move(answer));
+}
+
+void Router::route(std::string_view documentUrl, Result<HostCall> call, Answer answer) {
   const std::string& label = parts_.config.mainWindow().label;
   if (!isPageDocument(documentUrl)) {
     answer(fail("window `" + label + "` refused a call from the document at " + std::string(documentUrl) +
                 ": only the page origin may call the host"));
     return;
   }
-  auto call = decodeHostCall(text);
   if (!call) {
     answer(fail(call.error()));
     return;

@@ -28,6 +28,8 @@ class Router {
 
   // Handles one message text sent by the document at `documentUrl`.
   void route(std::string_view documentUrl, std::string_view text, Answer answer);
+  // The same for a message already decoded (or that failed to decode).
+  void route(std::string_view documentUrl, Result<HostCall> call, Answer answer);
 
   bool isPageDocument(std::string_view url) const;
 

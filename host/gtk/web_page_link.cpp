@@ -97,7 +97,7 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
   bridge::CallbackId callback = decoded ? decoded->callback : 0, error = decoded ? decoded->error : 0;
   bridge::Answer answer(
       std::make_unique<WebCallReply>(self, reply, jsc_value_get_context(value), callback, error));
-  self.router_->route(uri ? uri : "", text, std::move(answer));
+  self.router_->route(uri ? uri : "", std::move(decoded), std::move(answer));
   return TRUE;
 }
 

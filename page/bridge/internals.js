@@ -9,13 +9,14 @@
 export function createInternals(post, log = console) {
   /** @type {Map<number, (payload: any) => void>} */
   const callbacks = new Map()
+  // Handles count up from a random start, so a reloaded document is unlikely
+  // to reuse a handle that the host may still answer for the old one.
+  let nextId = Math.floor(Math.random() * 0x7fffffff) + 1
 
   return { invoke, transformCallback, run }
 
   function transformCallback(callback, once = false) {
-    let id
-    do id = Math.floor(Math.random() * 0xffffffff) + 1
-    while (callbacks.has(id))
+    const id = nextId++
     callbacks.set(id, once ? (payload) => { callbacks.delete(id); callback(payload) } : callback)
     return id
   }
