@@ -1,8 +1,10 @@
 // The baseline for the host's benchmarks: a bare WebKitGTK program with the
 // same window and an echo message handler answered through the message's
 // reply. Its page reports its first paint and then the rate of sequential,
-// awaited round trips on the console (written to standard output).
-//   bare_webview [round trips]
+// awaited round trips on the console (written to standard output); then the
+// program pushes one script evaluation per line into the page, each awaited,
+// and reports that rate too.
+//   bare_webview [round trips] [evaluations]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,11 +24,48 @@ requestAnimationFrame(async () => {
   const started = performance.now()
   for (let i = 0; i < calls; i++) await echo.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: i, error: i }))
   console.log('round trips per second ' + (calls / ((performance.now() - started) / 1000)))
+  window.lines = []
+  await echo.postMessage('evaluate')
 })
 </script></body></html>)";
 
-gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+struct Evaluations {
+  WebKitWebView* view;
+  long remaining;
+  long total;
+  gint64 started;
+};
+
+// One evaluation per line, the next only when the previous has completed.
+void evaluateNext(Evaluations* run) {
+  if (run->remaining == 0) {
+    double seconds = (g_get_monotonic_time() - run->started) / 1e6;
+    g_print("evaluations per second %f\n", run->total / seconds);
+    return;
+  }
+  --run->remaining;
+  static const char* script = "window.lines.push('line of output from a child program')";
+  webkit_web_view_evaluate_javascript(
+      run->view, script, -1, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+          g_object_unref(value);
+        evaluateNext(static_cast<Evaluations*>(data));
+      },
+      run);
+}
+
+gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   webkit_script_message_reply_return_value(reply, value);
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    if (g_str_equal(text, "evaluate")) {
+      auto* run = static_cast<Evaluations*>(data);
+      run->started = g_get_monotonic_time();
+      evaluateNext(run);
+    }
+    g_free(text);
+  }
   return TRUE;
 }
 
@@ -34,16 +73,19 @@ gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageRep
 
 int main(int argc, char** argv) {
   const std::string calls = argc > 1 ? argv[1] : "5000";
+  const long evaluations = argc > 2 ? std::atol(argv[2]) : 200000;
   if (!gtk_init_check(nullptr, nullptr)) return EXIT_FAILURE;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(echo), nullptr);
+  Evaluations run{nullptr, evaluations, evaluations, 0};
+  g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(echo), &run);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
 
+  run.view = view;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

@@ -1,52 +1,125 @@
 // Runs the host's benchmarks against their baselines in one session and
-// prints a table of min/median/max and the ratio of the medians.
-//   node bench/run.mjs <build folder> [runs]
-import { mkdir, writeFile } from 'node:fs/promises'
+// prints a table of min/median/max and the ratio of the medians; the table is
+// also kept in out/bench for comparison across commits.
+//   node bench/run.mjs <build folder> <drive folder> [runs]
+import { execFileSync, spawnSync } from 'node:child_process'
+import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { HostSession, openDisplay } from '../tests/e2e/session.mjs'
 
-const [build, runsText = '5'] = process.argv.slice(2)
+const [build, drive, runsText = '5'] = process.argv.slice(2)
 const runs = Number(runsText)
+const files = 20000
+const lines = 200000
 const programs = {
   host: join(build, 'host', 'tarnwick'),
   benchHost: join(build, 'bench', 'tarnwick_bench_host'),
   bare: join(build, 'bench', 'bare_webview'),
+  spawn: join(build, 'bench', 'spawn_baseline'),
+  assets: join(build, 'bench', 'asset_lookup'),
 }
 
+const samples = {}
+const sample = (name, value) => (samples[name] ??= []).push(value)
+
 const screen = await openDisplay()
-const rows = []
 try {
-  const start = { host: [], bare: [] }
-  const roundTrips = { host: [], bare: [] }
   for (let run = 0; run < runs; run++) {
-    start.host.push(await session(programs.host, /CONSOLE LOG executable: /, (match) => match.at))
-    start.bare.push(await session(programs.bare, /CONSOLE LOG painted/, (match) => match.at))
-    roundTrips.host.push(await session(programs.benchHost, /round trips per second ([\d.]+)/, (m) => Number(m[1])))
-    roundTrips.bare.push(await session(programs.bare, /round trips per second ([\d.]+)/, (m) => Number(m[1])))
+    await prepareDrive()
+
+    const host = await session(programs.host, [], /CONSOLE LOG executable: /)
+    sample('start host', host.match.at)
+    sample('rss host', host.peakKiB)
+    const bare = await session(programs.bare, ['5000', String(lines)], /evaluations per second ([\d.]+)/, /CONSOLE LOG painted/)
+    sample('start bare', bare.first.at)
+    sample('rss bare', bare.peakKiB)
+    sample('round trips bare', number(bare.lines, /round trips per second ([\d.]+)/))
+    sample('evaluations bare', Number(bare.match[1]))
+
+    const bench = await session(programs.benchHost, [], /CONSOLE LOG execute ms ([\d.]+)/)
+    sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
+    sample('readDir ms', number(bench.lines, /readDir ms ([\d.]+) for (\d+) entries/))
+    sample('files host', number(bench.lines, /files per second ([\d.]+)/))
+    sample('lines host', number(bench.lines, /lines per second ([\d.]+) for 200000 lines/))
+    sample('execute host', Number(bench.match[1]))
+
+    await fillFolder(join(drive, 'find-delete'))
+    let started = process.hrtime.bigint()
+    execFileSync('find', [join(drive, 'find-delete'), '-type', 'f', '-delete'])
+    sample('files find', files / (Number(process.hrtime.bigint() - started) / 1e9))
+
+    started = process.hrtime.bigint()
+    const piped = spawnSync('sh', ['-c', `seq ${lines} | wc -l`], { encoding: 'utf8' })
+    sample('lines pipe', Number(piped.stdout.trim()) / (Number(process.hrtime.bigint() - started) / 1e9))
+
+    sample('spawn ms', number([execFileSync(programs.spawn, ['/bin/true', '200'], { encoding: 'utf8' })], /spawn ms ([\d.]+)/))
+    const assets = execFileSync(programs.assets, ['100'], { encoding: 'utf8' })
+    for (const [, key, lookup, copy] of assets.matchAll(/(\S+) lookup us ([\d.]+) copy us ([\d.]+)/g)) {
+      sample(`lookup ${key}`, Number(lookup))
+      sample(`copy ${key}`, Number(copy))
+    }
   }
-  rows.push(row('start to first paint (ms)', start.host, start.bare, 'lower'))
-  rows.push(row('bridge round trips per second', roundTrips.host, roundTrips.bare, 'higher'))
 } finally {
   await screen.close()
 }
 
+const rows = [
+  row('start to first paint (ms)', 'start host', 'start bare', 'lower'),
+  row('bridge round trips per second', 'round trips host', 'round trips bare', 'higher'),
+  row('streamed lines per second vs one evaluation per line', 'lines host', 'evaluations bare', 'higher'),
+  row('streamed lines per second vs a plain pipe reader', 'lines host', 'lines pipe', 'higher'),
+  row('cleaner files per second vs the bridge round trip rate', 'files host', 'round trips host', 'higher'),
+  row('cleaner files per second vs find -delete', 'files host', 'files find', 'higher'),
+  row('execute ms vs posix_spawn and wait', 'execute host', 'spawn ms', 'lower'),
+  row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
+  row('lookup of the script (us) vs memcpy', 'lookup /assets/index-ed99069e.js', 'copy /assets/index-ed99069e.js', 'lower'),
+  row('lookup of the start sound (us) vs memcpy', 'lookup /sound/start.mp3', 'copy /sound/start.mp3', 'lower'),
+  row('peak RSS of the host process (KiB)', 'rss host', 'rss bare', 'lower'),
+]
 const table = [
-  `Tarnwick benchmarks, ${new Date().toISOString()}, ${runs} runs each (median ratio = host / baseline)`,
-  ['measure', 'host min/median/max', 'baseline min/median/max', 'ratio', 'better'].join(' | '),
+  `Tarnwick benchmarks, ${new Date().toISOString()}, ${runs} runs each; ratio = median / baseline median`,
+  ['measure', 'measured min/median/max', 'baseline min/median/max', 'ratio', 'better'].join(' | '),
   ...rows,
 ].join('\n')
 console.log(table)
 await mkdir('out/bench', { recursive: true })
 await writeFile(join('out/bench', `results-${Date.now()}.txt`), table + '\n')
 
-async function session(executable, pattern, measure) {
-  const host = await HostSession.start({ executable, display: screen.display })
+async function prepareDrive() {
+  await rm(drive, { recursive: true, force: true })
+  await fillFolder(join(drive, 'Users', 'bench', 'AppData', 'Local', 'Temp'))
+  const system32 = join(drive, 'Windows', 'System32')
+  await mkdir(system32, { recursive: true })
+  await writeFile(join(system32, 'tasklist.exe'), `#!/bin/sh\nexec seq ${lines}\n`)
+  await chmod(join(system32, 'tasklist.exe'), 0o755)
+}
+
+async function fillFolder(folder) {
+  await mkdir(folder, { recursive: true })
+  for (let i = 0; i < files; i++) await writeFile(join(folder, `file-${i}.tmp`), 'x')
+}
+
+// Runs one program until the pattern shows, noting its peak resident memory.
+async function session(executable, args, pattern, firstPattern) {
+  const host = await HostSession.start({ executable, args, display: screen.display })
   try {
-    return measure(await host.waitForLine(pattern, 60000))
+    const first = firstPattern ? await host.waitForLine(firstPattern, 120000) : undefined
+    const match = await host.waitForLine(pattern, 300000)
+    const status = await readFile(`/proc/${host.child.pid}/status`, 'utf8')
+    const peakKiB = Number(status.match(/VmHWM:\s+(\d+)/)[1])
+    return { match, first, peakKiB, lines: host.lines }
   } finally {
     host.kill()
     await host.exited
   }
+}
+
+function number(lines, pattern) {
+  for (const line of lines) {
+    const match = line.match(pattern)
+    if (match) return Number(match[1])
+  }
+  throw new Error(`no line matching ${pattern}`)
 }
 
 function row(name, measured, baseline, better) {
@@ -54,7 +127,9 @@ function row(name, measured, baseline, better) {
     const sorted = [...values].sort((a, b) => a - b)
     return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) }
   }
-  const a = stats(measured), b = stats(baseline)
   const format = (s) => [s.min, s.median, s.max].map((v) => v.toFixed(1)).join(' / ')
+  const a = stats(samples[measured])
+  if (!baseline) return [name, format(a), '-', '-', better].join(' | ')
+  const b = stats(samples[baseline])
   return [name, format(a), format(b), (a.median / b.median).toFixed(3), better].join(' | ')
 }

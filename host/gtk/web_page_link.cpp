@@ -124,7 +124,19 @@ void WebPageLink::runCallback(bridge::CallbackId callback, const Json& payload, 
 
 void WebPageLink::emit(bridge::CallbackId callback, Json payload, std::function<void()> handedOver) {
   mainThread_.post([this, callback, payload = std::move(payload), handedOver = std::move(handedOver)]() mutable {
-    runCallback(callback, payload, std::move(handedOver));
+    ++eventsInFlight_;
+    runCallback(callback, payload, [this] {
+      --eventsInFlight_;
+      if (!heldProducers_.empty()) {
+        auto next = std::move(heldProducers_.front());
+        heldProducers_.pop_front();
+        next();
+      }
+    });
+    if (eventsInFlight_ <= kEventsInFlight)
+      handedOver();
+    else
+      heldProducers_.push_back(std::move(handedOver));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,13 @@ class WebPageLink final : public bridge::PageLink {
  private:
   static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self);
+
+  // Events in flight to the page: a producer is let go on once its event has
+  // been sent, as long as no more than kEventsInFlight await their completion;
+  // beyond that it waits for one to complete. Main thread only.
+  static constexpr int kEventsInFlight = 32;
+  int eventsInFlight_ = 0;
+  std::deque<std::function<void()>> heldProducers_;
 
   MainThread& mainThread_;
   WebKitWebView* view_ = nullptr;

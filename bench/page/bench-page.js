@@ -1,0 +1,45 @@
+// A page for the host's benchmarks: the real bridge and services, no screen.
+// It reports its first paint, then one console line per measure:
+//   round trips per second    sequential, awaited get_executable_name calls
+//   readDir ms                one listing of the 20,000-file folder
+//   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
+//   lines per second          a child writing 200,000 lines, each delivered as an event
+//   execute ms                one execute of a program that ends at once, averaged
+import { invoke } from '../../page/bridge/core.js'
+import { readDir, removeFile } from '../../page/bridge/fs.js'
+import { execute } from '../../page/bridge/shell.js'
+
+const calls = 5000
+const manyFiles = 'C:\\Users\\bench\\AppData\\Local\\Temp'
+const executes = 200
+
+requestAnimationFrame(async () => {
+  await invoke(null, 'get_executable_name')
+  console.log('painted')
+
+  let started = performance.now()
+  for (let i = 0; i < calls; i++) await invoke(null, 'get_executable_name')
+  console.log('round trips per second ' + calls / seconds(started))
+
+  started = performance.now()
+  const entries = await readDir(manyFiles)
+  console.log(`readDir ms ${performance.now() - started} for ${entries.length} entries`)
+
+  started = performance.now()
+  const listed = await readDir(manyFiles)
+  for (const entry of listed) await removeFile(entry.path)
+  console.log('files per second ' + listed.length / seconds(started))
+
+  started = performance.now()
+  const result = await execute('tasklist')
+  const lines = result.stdout.split('\n').length
+  console.log(`lines per second ${lines / seconds(started)} for ${lines} lines`)
+
+  started = performance.now()
+  for (let i = 0; i < executes; i++) await execute('cleaner')
+  console.log('execute ms ' + (performance.now() - started) / executes)
+})
+
+function seconds(since) {
+  return (performance.now() - since) / 1000
+}
