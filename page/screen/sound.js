@@ -39,7 +39,10 @@ export function playSound(url, { createAudio = () => new Audio(), load = loadAsB
       audio.src = address
       return audio.play()
     })
-    .catch((error) => logError(error))
+    .catch((error) => {
+      // A pause given before playback began interrupts play(): no failure.
+      if (!(silenced && error?.name === 'AbortError')) logError(error)
+    })
   return audio
 }
 

@@ -259,6 +259,16 @@ describe('playSound', () => {
     assert.deepEqual(played, [])
   })
 
+  test('a play interrupted by the pause is no failure', async () => {
+    let rejectPlay
+    const audio = { play: () => new Promise((_, reject) => { rejectPlay = reject }), pause() {} }
+    const result = playSound('/sound/start.mp3', { createAudio: () => audio, load: async () => 'blob:x', logError: assert.fail })
+    await settle()
+    result.pause()
+    rejectPlay(Object.assign(new Error('The operation was aborted.'), { name: 'AbortError' }))
+    await settle()
+  })
+
   const failures = [
     ['playing is refused', () => ({ play: () => Promise.reject(new Error('NotAllowedError')) }), async () => 'blob:x', true],
     ['play throws', () => ({ play() { throw new Error('no decoder') } }), async () => 'blob:x', true],

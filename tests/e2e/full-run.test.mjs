@@ -14,6 +14,7 @@ import { names, commandsFor } from '../../page/tests/catalogue-fixture.js'
 const executable = process.env.TARNWICK_OBSERVED
 const drive = process.env.DRIVE_C
 const artefacts = join(process.env.E2E_ARTEFACTS ?? 'out/e2e', 'full-run')
+export const trackEnd = [523, 326]  // near the right end of the progress track, in the client area
 
 test('a whole tune-up runs the catalogue, cleans the drive and ends with the end sound', { skip: !executable && 'TARNWICK_OBSERVED is not set' }, async (t) => {
   const journal = join(artefacts, 'journal.jsonl')
@@ -22,7 +23,9 @@ test('a whole tune-up runs the catalogue, cleans the drive and ends with the end
   const host = await HostSession.start({ executable, display: screen.display })
   t.after(async () => { host.kill(); await screen.close() })
 
-  const { window } = await driveTuneUp(host, artefacts)
+  const { window } = await driveTuneUp(host, artefacts, async (window) => {
+    assert.equal(await host.waitForPixel(join(artefacts, 'light-track.png'), window, ...trackEnd, '#E5E7EB'), '#E5E7EB', 'the light track')
+  })
   assert.deepEqual(await host.close(window), { code: 0, signal: null })
 
   const probe = (kind) => host.consoleLines().flatMap((line) => line.startsWith(`probe ${kind} `) ? [line.slice(kind.length + 7)] : [])
@@ -48,4 +51,5 @@ test('a whole tune-up runs the catalogue, cleans the drive and ends with the end
   assert.deepEqual(probe('sound'), ['/sound/start.mp3', '/sound/end.mp3'])
   assert.deepEqual(host.consoleLines('ERROR'), [])
   assert.ok(existsSync(join(artefacts, '4-finished.png')))
+  assert.equal(await host.pixel(join(artefacts, '4-finished.png'), ...trackEnd), '#2563EB', 'the full bar')
 })

@@ -119,6 +119,27 @@ export class HostSession {
     await this.x('import', '-window', id, file)
   }
 
+  /** The colour of one pixel of a screenshot, as "#rrggbb". */
+  async pixel(file, x, y) {
+    const text = await this.x('convert', file, '-format', `%[hex:p{${x},${y}}]`, 'info:')
+    return '#' + text.slice(0, 6).toUpperCase()
+  }
+
+  /**
+   * Takes screenshots of the window until the pixel shows the colour (the web
+   * view may take a moment to paint on a new display); answers the colour
+   * last seen, the last screenshot staying in `file`.
+   */
+  async waitForPixel(file, id, x, y, colour, timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs
+    for (;;) {
+      await this.screenshot(file, id)
+      const seen = await this.pixel(file, x, y)
+      if (seen === colour || Date.now() > deadline) return seen
+      await sleep(250)
+    }
+  }
+
   /** Clicks at a point of the window's client area. */
   async click(id, x, y) {
     const at = await this.geometry(id)

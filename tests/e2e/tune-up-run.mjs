@@ -1,20 +1,21 @@
 // Drives one whole tune-up in the real window: Start, the confirmation
 // answered Yes with the keyboard, the run to its last operation, and a
-// screenshot of each phase.
+// screenshot of each phase (of the window's client area, 575 × 350).
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 
 /**
  * @param {import('./session.mjs').HostSession} host a started host
  * @param {string} output where the screenshots go
+ * @param {(window: string) => Promise<void>} [whileRunning] runs once the run has begun
  * @returns {Promise<{window: string, phases: Record<string, number>}>} the window and when each phase began (ms after start)
  */
-export async function driveTuneUp(host, output) {
+export async function driveTuneUp(host, output, whileRunning = async () => {}) {
   const phases = {}
   await host.waitForLine(/CONSOLE LOG executable: /)
   const window = await host.windowId()
   await sleep(300)  // the title font swaps in
-  await host.screenshot(join(output, '1-idle.png'))
+  await host.screenshot(join(output, '1-idle.png'), window)
 
   // Tab reaches the Start button; Return presses it.
   await host.key(window, 'Tab')
@@ -22,14 +23,15 @@ export async function driveTuneUp(host, output) {
   const dialog = await host.windowId('Tarnwick')
   phases.confirming = (await host.waitForLine(/CONSOLE LOG Starting/)).at
   await sleep(300)
-  await host.screenshot(join(output, '2-confirm.png'))
+  await host.screenshot(join(output, '2-confirm.png'))  // the whole screen: the window and its dialog
 
   // Yes is the first button and the default.
   await host.key(dialog, 'Return')
   phases.running = (await host.waitForLine(/CONSOLE LOG Progress /, 60000)).at
-  await host.screenshot(join(output, '3-running.png'))
+  await host.screenshot(join(output, '3-running.png'), window)
+  await whileRunning(window)
   phases.finished = (await host.waitForLine(/CONSOLE LOG Progress 100$/, 120000)).at
-  await sleep(300)  // the fill's transition
-  await host.screenshot(join(output, '4-finished.png'))
+  // The bar's fill has a short transition; a new display may paint late.
+  await host.waitForPixel(join(output, '4-finished.png'), window, 523, 326, '#2563EB')
   return { window, phases }
 }
