@@ -2,7 +2,9 @@
 // loaded from the asset store and a call through the bridge.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { join } from 'node:path'
+import { mkdir, rm, writeFile } from 'node:fs/promises'
+import { userInfo } from 'node:os'
+import { dirname, join } from 'node:path'
 import { HostSession, openDisplay } from './session.mjs'
 
 const executable = process.env.TARNWICK
@@ -24,4 +26,30 @@ test('the host opens its window, serves the page and answers the bridge', async 
   await host.screenshot(join(artefacts, 'window.png'))
 
   assert.deepEqual(await host.close(id), { code: 0, signal: null })
+})
+
+test('a start-up failure is reported on the error stream and ends the host with a failure status', async (t) => {
+  assert.ok(executable, 'TARNWICK names the host executable')
+  const drive = process.env.DRIVE_C
+  const appData = join(drive, 'Users', userInfo().username, 'AppData')
+  const cases = [
+    ['no display', '', async () => {}, /^error while running tarnwick application: cannot open the display$/],
+    ['the web view data folder cannot be created', null, async () => {
+      await rm(appData, { recursive: true, force: true })
+      await mkdir(dirname(appData), { recursive: true })
+      await writeFile(appData, 'a file where the folder belongs')
+    }, /^error while running tarnwick application: cannot create folder C:\\Users\\.*\\AppData\\Local\\com\.tarnwick\.application: /],
+  ]
+  for (const [label, display, arrange, message] of cases) {
+    await t.test(label, async (t) => {
+      await arrange()
+      t.after(() => rm(appData, { recursive: true, force: true }))
+      const screen = display === null ? await openDisplay() : { display, close: async () => {} }
+      const host = await HostSession.start({ executable, display: screen.display })
+      const ended = await host.exited
+      await screen.close()
+      assert.notEqual(ended.code, 0)
+      assert.match(host.lines.join('\n'), message)
+    })
+  }
 })
