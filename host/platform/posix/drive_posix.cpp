@@ -111,9 +111,17 @@ std::optional<std::filesystem::path> Drive::toNative(std::string_view windowsPat
   if (!rest) return std::nullopt;
   // "C:" alone and "C:name" (drive-relative) both count from the drive's root:
   // the host has no per-drive current folder.
+  const std::vector<std::string> names = namesBelowRoot(*rest);
   fs::path native = root_;
+  for (const std::string& name : names) native /= name;
+  // Where every name exists as written (the usual case) there is nothing to
+  // look up without regard to case.
+  struct stat info{};
+  if (::lstat(native.c_str(), &info) == 0) return native;
+
+  native = root_;
   bool entriesExist = true;
-  for (const std::string& name : namesBelowRoot(*rest)) {
+  for (const std::string& name : names) {
     if (entriesExist) {
       auto entry = entryNamed(native, name);
       entriesExist = entry.has_value();
