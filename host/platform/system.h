@@ -3,7 +3,9 @@
 // express them.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -24,5 +26,12 @@ Status createFolderWithParents(const std::string& windowsPath);
 // The native form of a Windows path, for handing to libraries that open
 // files themselves (the web view's data folder).
 Result<std::string> nativePathOf(const std::string& windowsPath);
+
+// The Windows system folder and the Windows folder, in that order, where a
+// bare program name is looked for after the host's own folder (Windows form).
+std::vector<std::string> windowsFolders();
+
+// The host's own environment variable as UTF-8, or nothing when it is unset.
+std::optional<std::string> environmentVariable(const std::string& name);
 
 }  // namespace tarnwick::platform

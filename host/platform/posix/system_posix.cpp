@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -78,6 +79,14 @@ Status createFolderWithParents(const std::string& windowsPath) {
   std::filesystem::create_directories(*native, ec);
   if (ec) return fail("cannot create folder " + windowsPath + ": " + systemText(ec.value()));
   return Done{};
+}
+
+std::vector<std::string> windowsFolders() { return {"C:\\Windows\\System32", "C:\\Windows"}; }
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace tarnwick::platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/system.h"
+
 namespace tarnwick::services::shell {
 namespace {
 
@@ -17,6 +19,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool endsWithExe(std::string_view text) {
   return text.size() >= 4 && equalsIgnoringCase(text.substr(text.size() - 4), ".exe");
+}
+
+// A path from UTF-8 text. (On Windows, std::filesystem reads plain narrow
+// text in the C library's code page, not as UTF-8.)
+fs::path pathOfUtf8(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
 bool isFile(const fs::path& path) {
@@ -54,12 +62,12 @@ constexpr bool kTryBareName = true;  // POSIX programs have no ".exe"
 
 fs::path nativeHostPath(std::string_view text, const platform::Drive& drive) {
   if (auto native = drive.toNative(text)) return *native;
-  return fs::path(text);
+  return pathOfUtf8(text);
 }
 
 std::vector<fs::path> hostPathFolders(std::string_view hostPath) {
   std::vector<fs::path> folders;
-  for (std::string_view entry : split(hostPath, kHostPathSeparator)) folders.emplace_back(entry);
+  for (std::string_view entry : split(hostPath, kHostPathSeparator)) folders.push_back(pathOfUtf8(entry));
   return folders;
 }
 
@@ -72,7 +80,7 @@ std::vector<fs::path> programSearchFolders(const platform::Environment& requeste
     for (std::string_view entry : split(requestedPath->second, ';'))
       if (auto native = drive.toNative(unquoted(entry))) folders.push_back(*native);
   folders.push_back(executableFolder);
-  for (std::string_view windowsFolder : {"C:\\Windows\\System32", "C:\\Windows"})
+  for (const std::string& windowsFolder : platform::windowsFolders())
     if (auto native = drive.toNative(windowsFolder)) folders.push_back(*native);
   for (fs::path& folder : hostPathFolders(hostPath)) folders.push_back(std::move(folder));
   return folders;
@@ -91,11 +99,11 @@ Result<fs::path> findProgramFile(std::string_view program, const std::vector<fs:
   const bool appendExe = program.find('.') == std::string_view::npos;
   for (const fs::path& folder : folders) {
     if (appendExe) {
-      fs::path candidate = folder / (std::string(program) + ".exe");
+      fs::path candidate = folder / pathOfUtf8(std::string(program) + ".exe");
       if (isFile(candidate)) return candidate;
       if (!kTryBareName) continue;
     }
-    fs::path candidate = folder / std::string(program);
+    fs::path candidate = folder / pathOfUtf8(program);
     if (isFile(candidate)) return candidate;
   }
   return fail("program not found");

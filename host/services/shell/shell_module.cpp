@@ -1,7 +1,6 @@
 #include "services/shell/shell_module.h"
 
-#include <cstdlib>
-
+#include "platform/system.h"
 #include "services/shell/address_opener.h"
 #include "services/shell/command_run.h"
 #include "services/shell/output_decoder.h"
@@ -14,10 +13,8 @@ namespace {
 
 using namespace shell;
 
-std::string hostPath() {
-  const char* path = std::getenv("PATH");
-  return path ? path : "";
-}
+// UTF-8 on every platform (getenv answers in the ANSI code page on Windows).
+std::string hostPath() { return platform::environmentVariable("PATH").value_or(""); }
 
 class ShellModule final : public Module {
  public:

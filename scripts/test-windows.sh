@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Windows tests: installs the MinGW-w64 cross compilers, Wine and an X
+# server, builds the portable core, the Win32 platform layer, the executable
+# resources and their tests as Windows programs (CMake preset "windows"), and
+# runs them under Wine. The task dialog tests need a display: without one an
+# Xvfb server is started for them.
+#
+# The build folder is build/windows, or TARNWICK_WINDOWS_BUILD when set; the
+# libraries built for Windows go to <build folder>-prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$SECONDS
+
+packages=(
+  cmake ninja-build pkg-config
+  g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev
+  wine wine64 xvfb xauth xdotool imagemagick icoutils
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  # Another apt may hold the lock: wait for it rather than fail.
+  apt_options=(-o DPkg::Lock::Timeout=900 -o Acquire::Retries=3)
+  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq "${missing[@]}" >/dev/null
+fi
+
+build=${TARNWICK_WINDOWS_BUILD:-$PWD/build/windows}
+prefix=$build-prefix
+toolchain=$PWD/cmake/MinGW-w64-x86_64.cmake
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# GoogleTest from Debian's sources, built for Windows once per prefix.
+if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "== GoogleTest for Windows"
+  cmake -S /usr/src/googletest -B "$build-googletest" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -Dgtest_force_shared_crt=ON -Dgtest_disable_pthreads=ON >/dev/null
+  cmake --build "$build-googletest" -j2 >/dev/null
+  cmake --install "$build-googletest" >/dev/null
+fi
+# The JSON library is headers only: its headers and package files are staged
+# in the prefix, so that no other header of this machine reaches the cross
+# compiler.
+mkdir -p "$prefix/include" "$prefix/share/cmake"
+ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
+rm -rf "$prefix/share/cmake/nlohmann_json"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+
+echo "== build"
+cmake --preset windows -B "$build" -DTARNWICK_WINDOWS_PREFIX="$prefix" >/dev/null
+cmake --build "$build" -j2
+
+# A display for the task dialogs.
+xvfb_pid=
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for number in $(seq 90 120); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+    export DISPLAY=":$number"
+    break
+  done
+fi
+
+echo "== tests (Wine)"
+status=0
+ctest --test-dir "$build" --output-on-failure || status=$?
+# What was skipped, and why: the tests say so.
+awk '/: Skipped$/ { getline reason; next }
+     /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ && reason != "" {
+       sub(/^\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, ""); print "  skipped " $0 ": " reason; reason = "" }' \
+  "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
+echo "== Windows tests took $((SECONDS - started)) s"
+exit "$status"
