@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what it needs, builds, and runs every test
-# (C++ unit and integration tests, the page's tests, and the real host in a
-# real window under Xvfb).
+# (C++ unit and integration tests, the page's tests, the real host in a real
+# window under Xvfb, and the Windows build's tests under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +17,6 @@ node --test page/
 
 echo "== host tests"
 E2E_ARTEFACTS="$PWD/out/e2e" ctest --test-dir "$build" --output-on-failure -j2
+
+echo "== windows tests (MinGW-w64 build under Wine)"
+bash scripts/test-windows.sh
