@@ -74,6 +74,14 @@ TEST(Glob, BytesThatAreNotUtf8MatchOnlyThemselves) {
   EXPECT_TRUE(Glob("C:\\a\xFF").matches("C:\\a\xFF"));
   EXPECT_FALSE(Glob("C:\\a\xFF").matches("C:\\a\xFE"));
   EXPECT_FALSE(Glob("C:\\a\xEF\xBF\xBD").matches("C:\\a\xFF"));
+  // Overlong forms, surrogates and values past U+10FFFF are bytes too: an
+  // overlong "/" is no separator, and no such sequence equals a stray byte.
+  EXPECT_FALSE(Glob("C:\\a/b").matches("C:\\a\xE0\x80\xAF" "b"));
+  EXPECT_TRUE(Glob("C:\\a*").matches("C:\\a\xF0\x80\x80\xAF" "b"));
+  EXPECT_TRUE(Glob("C:\\a\xE0\x80\xAF" "b").matches("C:\\a\xE0\x80\xAF" "b"));
+  EXPECT_FALSE(Glob("C:\\\x80").matches("C:\\\xF4\x90\x82\x80"));
+  EXPECT_FALSE(Glob("C:\\?").matches("C:\\\xED\xA0\x80"));
+  EXPECT_TRUE(Glob("C:\\???").matches("C:\\\xED\xA0\x80"));
 }
 
 TEST(Glob, AnEscapedPathMatchesOnlyItself) {

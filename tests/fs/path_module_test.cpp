@@ -27,6 +27,9 @@ TEST_F(PathModuleTest, ResolvesPathsAgainstBaseFolders) {
            Case{{{"path", "C:\\a\\.\\..\\b"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\_root_\\a\\_up_\\b"},
            Case{{{"path", "..\\..\\x"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\_up_\\_up_\\x"},
            Case{{{"path", ""}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\"},
+           // A name left over that looks like a drive does not replace the folder.
+           Case{{{"path", "C:C:"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\C:"},
+           Case{{{"path", "D:D:\\x"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\D:\\x"},
        }) {
     auto resolved = path("resolvePath", c.message);
     ASSERT_TRUE(resolved) << c.message.dump() << ": " << resolved.error();

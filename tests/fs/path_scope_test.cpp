@@ -142,5 +142,20 @@ TEST_F(PathScopeTest, ADroppedFolderAdmitsItselfAndItsDirectEntries) {
   EXPECT_FALSE(scope->admits("C:\\Other"));
 }
 
+TEST_F(PathScopeTest, ARelativePathIsNotTakenForTheDriveItsNamesSpell) {
+  EXPECT_FALSE(scope->admits(".\\C:\\Users\\bob\\notes.txt"));
+  EXPECT_FALSE(scope->admits("./c:/Windows/TEMP/x"));
+  EXPECT_TRUE(scope->admits("C:\\Users\\bob\\notes.txt"));
+}
+
+TEST_F(PathScopeTest, ADroppedDriveRootAdmitsItsDirectEntries) {
+  disk.file("Other/a.txt");
+  scope->admitDropped("C:\\", true);
+  EXPECT_TRUE(scope->admits("C:\\"));
+  EXPECT_TRUE(scope->admits("C:\\Other"));
+  EXPECT_TRUE(scope->admits("C:\\new.txt"));
+  EXPECT_FALSE(scope->admits("C:\\Other\\a.txt"));
+}
+
 }  // namespace
 }  // namespace tarnwick::services::fs

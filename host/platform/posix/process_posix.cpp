@@ -110,7 +110,9 @@ Result<std::vector<std::string>> environmentOf(const Environment& environment) {
   std::vector<std::string> entries;
   if (environment.inherit)
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  for (const auto& [name, value] : environment.set) {
+  for (const auto& pair : environment.set) {
+    const std::string& name = pair.first;  // a plain reference: clang 14 cannot capture a binding
+    const std::string& value = pair.second;
     if (name.empty() || name.find('=') != std::string::npos || holdsNul(name) || holdsNul(value))
       return fail("cannot start the program: invalid environment variable `" + name + "`");
     std::erase_if(entries, [&](const std::string& entry) {

@@ -24,6 +24,13 @@ std::vector<char32_t> codePoints(std::string_view text) {
                                                                                                        : 0;
     bool whole = width > 0 && at + width <= text.size();
     for (std::size_t i = 1; whole && i < width; ++i) whole = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+    if (whole && width > 1) {
+      // Overlong forms, surrogates and values above U+10FFFF are not UTF-8
+      // (an overlong "/" must not match a separator).
+      auto second = static_cast<unsigned char>(text[at + 1]);
+      whole = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F) &&
+              !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second > 0x8F);
+    }
     if (!whole) {
       out.push_back(kStrayByte + lead);
       at += 1;

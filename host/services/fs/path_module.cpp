@@ -56,7 +56,13 @@ class PathModule final : public Module {
 
     auto base = folderOf(**directory, folders_);
     if (!base) return fail(base.error());
-    if (**directory == BaseDirectory::Resource) return Json(joinWindowsPath(*base, belowResource(*path)));
+    if (**directory == BaseDirectory::Resource) {
+      // Appended as text: the rewritten path is relative even when its first
+      // name looks like a drive ("C:C:" leaves the name "C:").
+      std::string below = *base;
+      if (!isPathSeparator(below.back())) below += '\\';
+      return Json(below + belowResource(*path));
+    }
     return Json(joinWindowsPath(*base, *path));
   }
 

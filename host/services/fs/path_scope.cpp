@@ -13,6 +13,14 @@ constexpr std::string_view kResourceVariable = "$RESOURCE";
 
 bool isValidUnicode(const std::string& text) { return !text::findUtf8Fault(text); }
 
+// `suffix` after `pattern`, with one separator between them where a root
+// ("C:\") already ends in one.
+std::string withSuffix(std::string_view pattern, const std::string& suffix) {
+  if (!suffix.empty() && !pattern.empty() && isPathSeparator(suffix.front()) && isPathSeparator(pattern.back()))
+    return std::string(pattern) + suffix.substr(1);
+  return std::string(pattern) + suffix;
+}
+
 // A configured pattern as text and as the path it names: "$RESOURCE" becomes
 // the resource folder (taken literally in the pattern), ".." names are
 // dropped and the names are joined again with backslashes.
@@ -47,16 +55,16 @@ PathScope::PathScope(std::shared_ptr<const platform::FileSystem> files, const st
 }
 
 void PathScope::addPrepared(const std::string& text, const std::string& existingPath, const std::string& suffix) {
-  std::vector<Glob> added{Glob(text + suffix)};
+  std::vector<Glob> added{Glob(withSuffix(text, suffix))};
   if (files_->exists(existingPath)) {
     auto canonical = files_->canonicalPath(existingPath);
     if (canonical && *canonical && isValidUnicode(**canonical)) {
       std::string_view path = **canonical;
       path.remove_prefix(kExtendedPrefix.size());  // the prefix's "?" is meant as one
-      added.emplace_back(std::string(kExtendedPrefix) + escapeGlob(path) + suffix);
+      added.emplace_back(withSuffix(std::string(kExtendedPrefix) + escapeGlob(path), suffix));
     }
   } else {
-    added.emplace_back(std::string(kExtendedPrefix) + text + suffix);
+    added.emplace_back(withSuffix(std::string(kExtendedPrefix) + text, suffix));
   }
   std::lock_guard lock(mutex_);
   allowed_.insert(allowed_.end(), added.begin(), added.end());

@@ -1,0 +1,138 @@
+// A host put together as the real one is (configuration, Router, a pool of
+// worker threads, the real "Shell", "Fs", "Path" and "Dialog" modules over a
+// drive folder of its own) around a page that the tests control.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/page_link.h"
+#include "bridge/router.h"
+#include "host_configuration.h"
+#include "page_command_handler.h"
+#include "platform/filesystem.h"
+#include "services/dialog/dialog_presenter.h"
+#include "services/shell/child_table.h"
+#include "task_runner.h"
+#include "temporary_drive.h"
+
+namespace tarnwick::testing {
+
+using bridge::Json;
+using namespace std::chrono_literals;
+
+// The page side of the bridge. Until reload() it records each answer and each
+// event; afterwards it drops them, as a new document that has none of the old
+// callbacks does. Either way a streaming producer is let go on (handedOver).
+class FakePage final : public bridge::PageLink {
+ public:
+  FakePage();
+
+  void emit(bridge::CallbackId callback, Json payload, std::function<void()> handedOver) override;
+
+  // From now on answers and events are dropped.
+  void reload();
+  // Event number `number` (from 1) is held in emit() until reload() has run,
+  // so that the reload is sure to come while the stream is under way.
+  void reloadBefore(std::size_t number);
+
+  // The way back for call `id`.
+  std::unique_ptr<bridge::CallReply> replyFor(std::size_t id);
+
+  struct Seen {
+    std::map<std::size_t, int> deliveries;           // per call id
+    std::map<std::size_t, Result<Json>> answers;     // the first answer of each call
+    std::size_t droppedAnswers = 0;
+    std::vector<Json> events;  // recorded; a long text payload is summed up as {"event", "length", "uniform"}
+    std::size_t droppedEvents = 0;
+    std::optional<Json> lastDroppedEvent;
+    std::size_t terminated = 0;  // "Terminated" events, recorded or dropped
+    bool reloaded = false;
+  };
+  // Waits until `condition` holds for what has been seen; false after `limit`
+  // (a hang guard, not a timing requirement).
+  bool awaitSeen(const std::function<bool(const Seen&)>& condition, std::chrono::seconds limit = 120s);
+  Seen seen() const;
+
+ private:
+  struct State {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    Seen seen;
+    std::size_t holdAt = 0;
+    std::size_t emitted = 0;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Boxes that close at once, or, after holdOpen(), stay open until letClose();
+// each answers with its first (affirmative) button.
+class GatedPresenter final : public services::dialog::DialogPresenter {
+ public:
+  services::dialog::DialogOutcome show(const services::dialog::DialogRequest& request) override;
+  void holdOpen();
+  void letClose();  // every box, open or to come, closes at once
+  // Waits until `count` boxes have been shown; false after `limit`.
+  bool awaitShown(std::size_t count, std::chrono::seconds limit = 120s);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  std::size_t shown_ = 0;
+};
+
+class LoadHost {
+ public:
+  static constexpr const char* kDocument = "tarnwick://localhost/index.html";
+  static constexpr const char* kExecutable = "C:\\Tools\\Tarnwick\\tarnwick.exe";
+
+  LoadHost();
+  // Ends every child, waits until each run has reported its end, and lets
+  // the workers finish before anything they use goes away.
+  ~LoadHost();
+
+  // Sends one message as the page does, answered through page.replyFor(id).
+  void send(std::size_t id, Json message);
+  // Starts the test binary in a child mode through the "Shell" module and
+  // answers its process id, or -1.
+  platform::ProcessId startChild(std::vector<std::string> modeAndArguments, bridge::CallbackId onEvent);
+  // Lets the workers finish every call they hold and stops them; send() must
+  // not be used afterwards.
+  void stopWorkers() { workers_.reset(); }
+
+  TemporaryDrive disk;
+  FakePage page;
+  GatedPresenter dialogs;
+  std::shared_ptr<services::shell::ChildTable> children = std::make_shared<services::shell::ChildTable>();
+
+ private:
+  HostConfiguration config_;
+  PageCommandHandler commands_;
+  std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<bridge::Router> router_;
+  std::size_t started_ = 0;
+};
+
+// The process's peak resident size so far, and its resident size now, in
+// bytes (VmHWM and VmRSS of /proc/self/status); nothing when unreadable.
+std::optional<std::size_t> peakResidentBytes();
+std::optional<std::size_t> residentBytes();
+// Starts the peak afresh from the present size; false when the system does
+// not offer that.
+bool resetPeakResident();
+
+// Whether a process with this id is still there (a zombie counts).
+bool processExists(platform::ProcessId pid);
+
+// The processes whose parent is this one.
+std::vector<platform::ProcessId> childProcesses();
+
+}  // namespace tarnwick::testing
