@@ -4,7 +4,9 @@
 #
 #   scripts/fuzz-smoke.sh [seconds per target, default 60] [target...]
 #
-# FUZZ_BUILD_DIR picks the build folder (default build/fuzz). What a run
+# FUZZ_PRESET picks the build: `fuzz` (ASan and UBSan, the default) or
+# `fuzz-ubsan` (UBSan alone, several times more inputs a second, for long
+# runs). FUZZ_BUILD_DIR picks the build folder (default the preset's). What a run
 # finds lands in that folder: new inputs in corpus/<target>/ (the seeds in
 # the source tree are never written), an input that broke an invariant or
 # crashed in artifacts/, each target's log in logs/, and one line per target
@@ -15,7 +17,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
-build=${FUZZ_BUILD_DIR:-build/fuzz}
+preset=${FUZZ_PRESET:-fuzz}
+build=${FUZZ_BUILD_DIR:-build/$preset}
 all_targets=(page_request_fuzzer host_call_fuzzer glob_fuzzer path_scope_fuzzer windows_path_fuzzer
              line_output_fuzzer command_line_fuzzer)
 targets=("${@:-${all_targets[@]}}")
@@ -29,15 +32,16 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq clang libclang-rt-dev >/dev/null
 fi
 
-cmake --preset fuzz -B "$build" >/dev/null
+cmake --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build" -j2 --target tarnwick_fuzzers
 
 # Per-target options: longer inputs where lines cross the reader's buffer,
-# shorter ones where each input touches the disk.
+# shorter ones where each input touches the disk or where the reference
+# matcher's table grows with the square of the length.
 options_for() {
   case "$1" in
     line_output_fuzzer) echo "-max_len=20000" ;;
-    path_scope_fuzzer) echo "-max_len=512" ;;
+    path_scope_fuzzer | glob_fuzzer) echo "-max_len=512" ;;
     *) echo "-max_len=4096" ;;
   esac
 }
