@@ -17,6 +17,7 @@ const programs = {
   bare: join(build, 'bench', 'bare_webview'),
   spawn: join(build, 'bench', 'spawn_baseline'),
   assets: join(build, 'bench', 'asset_lookup'),
+  services: join(build, 'bench', 'service_calls'),
 }
 
 const samples = {}
@@ -53,6 +54,10 @@ try {
     sample('lines pipe', Number(piped.stdout.trim()) / (Number(process.hrtime.bigint() - started) / 1e9))
 
     sample('spawn ms', number([execFileSync(programs.spawn, ['/bin/true', '200'], { encoding: 'utf8' })], /spawn ms ([\d.]+)/))
+    const services = execFileSync(programs.services, [join(drive, 'service-calls'), String(files), '200'], { encoding: 'utf8' }).split('\n')
+    sample('readDir module ms', number(services, /readDir ms ([\d.]+)/))
+    sample('removeFile module us', number(services, /removeFile us ([\d.]+)/))
+    sample('execute module ms', number(services, /execute ms ([\d.]+)/))
     const assets = execFileSync(programs.assets, ['100'], { encoding: 'utf8' })
     for (const [, key, lookup, copy] of assets.matchAll(/(\S+) lookup us ([\d.]+) copy us ([\d.]+)/g)) {
       sample(`lookup ${key}`, Number(lookup))
@@ -68,10 +73,14 @@ const rows = [
   row('bridge round trips per second', 'round trips host', 'round trips bare', 'higher'),
   row('streamed lines per second vs one evaluation per line', 'lines host', 'evaluations bare', 'higher'),
   row('streamed lines per second vs a plain pipe reader', 'lines host', 'lines pipe', 'higher'),
-  row('cleaner files per second vs the bridge round trip rate', 'files host', 'round trips host', 'higher'),
+  row('cleaner files per second vs the bare echo rate', 'files host', 'round trips bare', 'higher'),
+  row('cleaner files per second vs the host round trip rate', 'files host', 'round trips host', 'higher'),
   row('cleaner files per second vs find -delete', 'files host', 'files find', 'higher'),
   row('execute ms vs posix_spawn and wait', 'execute host', 'spawn ms', 'lower'),
+  row('execute ms inside the host (no page) vs posix_spawn and wait', 'execute module ms', 'spawn ms', 'lower'),
   row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
+  row('readDir of 20,000 entries inside the host (ms)', 'readDir module ms', null, 'lower'),
+  row('removeFile inside the host (us)', 'removeFile module us', null, 'lower'),
   row('lookup of the script (us) vs memcpy', 'lookup /assets/index-ed99069e.js', 'copy /assets/index-ed99069e.js', 'lower'),
   row('lookup of the start sound (us) vs memcpy', 'lookup /sound/start.mp3', 'copy /sound/start.mp3', 'lower'),
   row('peak RSS of the host process (KiB)', 'rss host', 'rss bare', 'lower'),

@@ -6,7 +6,9 @@
 #
 # FUZZ_PRESET picks the build: `fuzz` (ASan and UBSan, the default) or
 # `fuzz-ubsan` (UBSan alone, several times more inputs a second, for long
-# runs). FUZZ_BUILD_DIR picks the build folder (default the preset's). What a run
+# runs). FUZZ_BUILD_DIR picks the build folder (default the preset's);
+# FUZZ_OPTIONS adds libFuzzer flags after the script's own (a later flag wins,
+# e.g. FUZZ_OPTIONS=-max_len=2048 for many short inputs). What a run
 # finds lands in that folder: new inputs in corpus/<target>/ (the seeds in
 # the source tree are never written), an input that broke an invariant or
 # crashed in artifacts/, each target's log in logs/, and one line per target
@@ -60,7 +62,7 @@ for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s"
   # shellcheck disable=SC2046
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/$target-" $(options_for "$target") "${dict[@]}" \
+      -artifact_prefix="$artifacts/$target-" $(options_for "$target") ${FUZZ_OPTIONS:-} "${dict[@]}" \
       "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     outcome=passed
   else

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "bridge/answer_handoff.h"
 #include "bridge/router.h"
 
 namespace tarnwick::bridge {
@@ -156,6 +158,47 @@ TEST(Answer, DeliversExactlyOnceAndFailsWhenDropped) {
   { Answer answer(std::make_unique<RecordingReply>(dropped)); }
   ASSERT_EQ(dropped->answers.size(), 1u);
   EXPECT_EQ(dropped->answers[0].error(), "the host dropped the call without an answer");
+}
+
+TEST(AnswerHandoff, TakesAnOfferMadeBeforeOrWhileWaitingAndRefusesLaterOnes) {
+  using namespace std::chrono_literals;
+  AnswerHandoff<Json> early;
+  Json answer = 1;
+  EXPECT_TRUE(early.offer(answer));
+  EXPECT_EQ(early.await(0us), Json(1));
+
+  AnswerHandoff<Json> late;
+  EXPECT_EQ(late.await(100us), std::nullopt);
+  Json kept = 2;
+  EXPECT_FALSE(late.offer(kept));
+  EXPECT_EQ(kept, Json(2)) << "a refused answer stays with the worker, to go back the usual way";
+
+  AnswerHandoff<Json> closed;
+  closed.close();
+  EXPECT_FALSE(closed.offer(kept));
+}
+
+// Whatever the timing, each answer goes back exactly once: either the waiting
+// thread takes it, or the worker keeps it.
+TEST(AnswerHandoff, NeverLosesOrDuplicatesAnAnswerUnderRaces) {
+  using namespace std::chrono_literals;
+  int taken = 0, kept = 0;
+  for (int i = 0; i < 2000; ++i) {
+    AnswerHandoff<Json> handoff;
+    bool offered = false;
+    std::thread worker([&] {
+      if (i % 3 == 0) std::this_thread::yield();
+      Json answer = i;
+      offered = handoff.offer(answer);
+      if (!offered) EXPECT_EQ(answer, Json(i));
+    });
+    auto quick = handoff.await(std::chrono::microseconds(i % 7 * 10));
+    worker.join();
+    EXPECT_EQ(quick.has_value(), offered) << "round " << i;
+    if (quick) EXPECT_EQ(*quick, Json(i));
+    (quick ? taken : kept) += 1;
+  }
+  EXPECT_EQ(taken + kept, 2000);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <glib-object.h>
 
+#include "bridge/answer_handoff.h"
+
 namespace tarnwick::gtk {
 namespace {
 
@@ -10,65 +12,75 @@ using bridge::Json;
 
 // The way back for one message: its WebKit reply, valid only for the document
 // that sent the message. Everything WebKit is touched on the main thread.
+struct PendingReply {
+  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback,
+               bridge::CallbackId error)
+      : link(link),
+        reply(webkit_script_message_reply_ref(reply)),
+        context(JSC_CONTEXT(g_object_ref(context))),
+        generation(link.generation()),
+        callback(callback),
+        error(error) {
+    link.callStarted();
+  }
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+    link.callEnded();
+  }
+
+  void deliver(const Json& answer) {
+    if (!link.view()) return;
+    if (link.generation() == generation) {
+      std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+      JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+    } else if (callback != 0) {
+      // The calling document is gone: the new one has no such callback and
+      // says so on its console.
+      bool ok = answer["ok"].get<bool>();
+      link.runCallback(ok ? callback : error, ok ? answer["value"] : answer["error"], [] {});
+    }
+  }
+
+  WebPageLink& link;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  unsigned generation;
+  bridge::CallbackId callback, error;
+};
+
+using ReplyHandoff = bridge::AnswerHandoff<Json>;
+
 class WebCallReply final : public bridge::CallReply {
  public:
-  WebCallReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback,
-               bridge::CallbackId error)
-      : pending_(std::make_unique<Pending>(link, reply, context, callback, error)) {}
+  WebCallReply(std::shared_ptr<PendingReply> pending, std::shared_ptr<ReplyHandoff> handoff)
+      : pending_(std::move(pending)), handoff_(std::move(handoff)) {}
 
   void deliver(Result<Json> answer) override {
     Json reply = answer ? Json{{"ok", true}, {"value", std::move(answer.value())}}
                         : Json{{"ok", false}, {"error", answer.error()}};
     // An answer given while the message is handled (a custom command) goes
-    // back at once; others travel to the main thread first.
+    // back at once; a worker's answer goes to the main thread if it is still
+    // waiting for it, else through the event loop.
     if (g_main_context_is_owner(g_main_context_default())) {
+      handoff_->close();
       pending_->deliver(reply);
       pending_.reset();
       return;
     }
+    if (handoff_->offer(reply)) {
+      pending_.reset();  // the main thread replies through its own hold
+      return;
+    }
     WebPageLink& link = pending_->link;
-    link.mainThread().post([pending = std::shared_ptr<Pending>(std::move(pending_)), reply = std::move(reply)] {
-      pending->deliver(reply);
-    });
+    link.mainThread().post([pending = std::move(pending_), reply = std::move(reply)] { pending->deliver(reply); });
   }
 
  private:
-  struct Pending {
-    Pending(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback,
-            bridge::CallbackId error)
-        : link(link),
-          reply(webkit_script_message_reply_ref(reply)),
-          context(JSC_CONTEXT(g_object_ref(context))),
-          generation(link.generation()),
-          callback(callback),
-          error(error) {}
-    ~Pending() {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    }
-
-    void deliver(const Json& answer) {
-      if (!link.view()) return;
-      if (link.generation() == generation) {
-        std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else if (callback != 0) {
-        // The calling document is gone: the new one has no such callback and
-        // says so on its console.
-        bool ok = answer["ok"].get<bool>();
-        link.runCallback(ok ? callback : error, ok ? answer["value"] : answer["error"], [] {});
-      }
-    }
-
-    WebPageLink& link;
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-    unsigned generation;
-    bridge::CallbackId callback, error;
-  };
-  std::unique_ptr<Pending> pending_;  // handed to the main thread by deliver()
+  std::shared_ptr<PendingReply> pending_;
+  std::shared_ptr<ReplyHandoff> handoff_;
 };
 
 }  // namespace
@@ -95,9 +107,14 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
   }
   auto decoded = bridge::decodeHostCall(text);
   bridge::CallbackId callback = decoded ? decoded->callback : 0, error = decoded ? decoded->error : 0;
-  bridge::Answer answer(
-      std::make_unique<WebCallReply>(self, reply, jsc_value_get_context(value), callback, error));
-  self.router_->route(uri ? uri : "", std::move(decoded), std::move(answer));
+  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback, error);
+  auto handoff = std::make_shared<ReplyHandoff>();
+  self.router_->route(uri ? uri : "", std::move(decoded),
+                      bridge::Answer(std::make_unique<WebCallReply>(pending, handoff)));
+  // A page awaiting this one call gets a quick answer without a second trip
+  // through the event loop; with other calls outstanding nothing is held up.
+  auto limit = self.callsInFlight_ == 1 ? kQuickAnswerWait : std::chrono::microseconds::zero();
+  if (auto quick = handoff->await(limit)) pending->deliver(*quick);
   return TRUE;
 }
 

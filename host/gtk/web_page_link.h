@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -32,6 +34,10 @@ class WebPageLink final : public bridge::PageLink {
   // warns on the console when the callback no longer exists. Main thread.
   void runCallback(bridge::CallbackId callback, const bridge::Json& payload, std::function<void()> done);
 
+  // Calls whose answer has not yet gone back. Any thread.
+  void callStarted() { ++callsInFlight_; }
+  void callEnded() { --callsInFlight_; }
+
   unsigned generation() const { return generation_; }
   WebKitWebView* view() const { return view_; }
   MainThread& mainThread() { return mainThread_; }
@@ -39,6 +45,12 @@ class WebPageLink final : public bridge::PageLink {
  private:
   static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self);
+
+  // How long the main thread waits for a worker's answer to the only call in
+  // flight before it goes back to its event loop: a file call takes tens of
+  // microseconds; a long one is answered through the loop as before.
+  static constexpr std::chrono::microseconds kQuickAnswerWait{1000};
+  std::atomic<int> callsInFlight_ = 0;
 
   // Events in flight to the page: a producer is let go on once its event has
   // been sent, as long as no more than kEventsInFlight await their completion;
