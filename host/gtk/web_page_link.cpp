@@ -32,8 +32,10 @@ struct PendingReply {
   void deliver(const Json& answer) {
     if (!link.view()) return;
     if (link.generation() == generation) {
+      // The answer goes as its JSON text, which the bridge script parses: a
+      // string crosses into the page far faster than an object graph.
       std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
-      JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
     } else if (callback != 0) {

@@ -3,7 +3,8 @@
 
 /**
  * Creates the bridge's internals over a message channel.
- * @param {(text: string) => Promise<any>} post sends one message text; resolves with the host's reply
+ * @param {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
+ *   host's reply: the JSON text of `{ ok, value }` or `{ ok, error }`, or nothing when the answer comes by callback
  * @param {Console} [log] where dropped answers are reported
  */
 export function createInternals(post, log = console) {
@@ -38,8 +39,14 @@ export function createInternals(post, log = console) {
       const error = transformCallback((text) => { callbacks.delete(callback); reject(text) }, true)
       const message = { ...args, cmd, callback, error }
       if (module !== null && module !== undefined) message.module = module
+      // The reply is the answer's JSON text: one string crosses from the host
+      // to the page far faster than the object it spells.
       post(JSON.stringify(message)).then(
-        (reply) => { if (reply) run(reply.ok ? callback : error, reply.ok ? reply.value : reply.error) },
+        (reply) => {
+          if (!reply) return  // answered later, by callback
+          const answer = JSON.parse(reply)
+          run(answer.ok ? callback : error, answer.ok ? answer.value : answer.error)
+        },
         (failure) => run(error, String(failure)))
     })
   }

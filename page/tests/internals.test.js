@@ -9,7 +9,7 @@ function bridge(reply) {
 }
 
 test('a call carries its module, command, arguments and two callback handles', async () => {
-  const { internals, sent } = bridge(() => ({ ok: true, value: true }))
+  const { internals, sent } = bridge(() => JSON.stringify({ ok: true, value: true }))
   assert.equal(await internals.invoke('Fs', 'exists', { path: 'C:\\Users' }), true)
   const [message] = sent
   assert.deepEqual({ ...message, callback: 0, error: 0 }, { module: 'Fs', cmd: 'exists', path: 'C:\\Users', callback: 0, error: 0 })
@@ -19,7 +19,7 @@ test('a call carries its module, command, arguments and two callback handles', a
 })
 
 test('failures reject with the host\'s text, also when the channel itself fails', async () => {
-  const { internals } = bridge(() => ({ ok: false, error: 'command quit not found' }))
+  const { internals } = bridge(() => JSON.stringify({ ok: false, error: 'command quit not found' }))
   await assert.rejects(internals.invoke(null, 'quit'), (e) => e === 'command quit not found')
   const broken = createInternals(async () => { throw new Error('channel closed') })
   await assert.rejects(broken.invoke(null, 'x'), (e) => e === 'Error: channel closed')
