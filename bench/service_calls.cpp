@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     if (!pid) stop(pid.error());
     page.awaitEnds(i + 1);
   }
-  std::printf("execute ms %f\n", millisecondsSince(started) / static_cast<double>(executes));
+  if (executes > 0) std::printf("execute ms %f\n", millisecondsSince(started) / static_cast<double>(executes));
   children->terminateAll();
   std::filesystem::remove_all(drive);
   return 0;

@@ -17,9 +17,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -91,10 +94,31 @@ bool enumeratedBefore(const FolderEntry& a, const FolderEntry& b) {
   return std::pair(upper(a.name), a.name) < std::pair(upper(b.name), b.name);
 }
 
+// The path that an existing file's native path leads to, as the kernel
+// resolved it when opening it: one open and one read of its /proc name in
+// place of a look at every name along the path. Nothing when that cannot
+// tell (the path is missing, /proc is not there, or the answer is unclear).
+std::optional<fs::path> resolvedByKernel(const fs::path& native) {
+  Descriptor opened(::open(native.c_str(), O_PATH | O_CLOEXEC));
+  if (!opened.valid()) return std::nullopt;
+  const std::string procName = "/proc/self/fd/" + std::to_string(opened.get());
+  char target[PATH_MAX];
+  ssize_t length = ::readlink(procName.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return std::nullopt;
+  std::string_view resolved(target, static_cast<std::size_t>(length));
+  // A file removed meanwhile reads back with this mark, which a real name
+  // may also end with.
+  if (resolved.ends_with(" (deleted)")) return std::nullopt;
+  return fs::path(std::string(resolved));
+}
+
 // Follows every link of an absolute native path, also a link whose target is
 // missing; names that do not exist are kept as they are. ".." met in a link's
 // target is resolved on the resolved path, as the system does.
 Result<fs::path> followLinks(const fs::path& native) {
+  if (native.is_absolute()) {
+    if (auto resolved = resolvedByKernel(native)) return *resolved;
+  }
   constexpr int kMostLinks = 40;  // the kernel's own limit (ELOOP)
   std::vector<std::string> pending;
   auto pushInFront = [&pending](const fs::path& path) {
