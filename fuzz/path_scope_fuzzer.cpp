@@ -11,6 +11,7 @@
 // do not change the verdict; an existing dropped path is admitted, and so is
 // every direct entry of a dropped folder; the drive layer never leads above
 // the drive's root.
+#include <limits.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -106,9 +107,18 @@ Destination destinationOf(const std::string& windowsPath) {
   auto native = platform::Drive(world->root).toNative(windowsPath);
   if (!native) return destination;
   destination.onDrive = true;
+  // The system resolves the longest part that can exist; a name too long to
+  // exist (and all after it) is taken as written.
+  fs::path resolvable, rest;
+  bool tooLong = false;
+  for (const fs::path& name : *native) {
+    tooLong = tooLong || name.native().size() > NAME_MAX;
+    (tooLong ? rest : resolvable) /= name;
+  }
   std::error_code error;
-  fs::path real = fs::weakly_canonical(*native, error);
+  fs::path real = fs::weakly_canonical(resolvable, error);
   if (error) return destination;
+  if (!rest.empty()) real = (real / rest).lexically_normal();
   auto names = namesBelowRoot(real);
   if (!names) return destination;
   destination.followed = true;

@@ -101,6 +101,14 @@ TEST_F(PathScopeTest, JudgesAPathByWhereItReallyLeads) {
            Case{"C:\\Other\\to-bob\\notes.txt", true},
        })
     EXPECT_EQ(scope->admits(c.path), c.admitted) << c.path;
+
+  // A name too long to exist anywhere ends the look at links, not the test:
+  // the links before it still decide where the path leads.
+  const std::string tooLong(300, 's');
+  EXPECT_TRUE(scope->admits("C:Windows\\" + tooLong + "\\bob"));
+  EXPECT_TRUE(scope->admits("C:\\Other\\to-bob\\" + tooLong));
+  EXPECT_FALSE(scope->admits("C:\\Users\\bob\\out\\" + tooLong));
+  EXPECT_FALSE(scope->admits("C:\\Users\\bob\\root\\Other\\" + tooLong));
 }
 
 TEST_F(PathScopeTest, TakesTheResourceFolderLiterally) {
