@@ -53,7 +53,14 @@ struct PendingReply {
   bridge::CallbackId callback, error;
 };
 
-using ReplyHandoff = bridge::AnswerHandoff<Json>;
+// A worker's answer handed to the waiting main thread, with the reply it is
+// for: the main thread then holds the last reference, and WebKit's objects
+// are let go of there.
+struct QuickReply {
+  std::shared_ptr<PendingReply> pending;
+  Json answer;
+};
+using ReplyHandoff = bridge::AnswerHandoff<QuickReply>;
 
 class WebCallReply final : public bridge::CallReply {
  public:
@@ -72,12 +79,10 @@ class WebCallReply final : public bridge::CallReply {
       pending_.reset();
       return;
     }
-    if (handoff_->offer(reply)) {
-      pending_.reset();  // the main thread replies through its own hold
-      return;
-    }
-    WebPageLink& link = pending_->link;
-    link.mainThread().post([pending = std::move(pending_), reply = std::move(reply)] { pending->deliver(reply); });
+    QuickReply quick{std::move(pending_), std::move(reply)};
+    if (handoff_->offer(quick)) return;
+    WebPageLink& link = quick.pending->link;
+    link.mainThread().post([quick = std::move(quick)] { quick.pending->deliver(quick.answer); });
   }
 
  private:
@@ -116,7 +121,7 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
   // A page awaiting this one call gets a quick answer without a second trip
   // through the event loop; with other calls outstanding nothing is held up.
   auto limit = self.callsInFlight_ == 1 ? kQuickAnswerWait : std::chrono::microseconds::zero();
-  if (auto quick = handoff->await(limit)) pending->deliver(*quick);
+  if (auto quick = handoff->await(limit)) quick->pending->deliver(quick->answer);
   return TRUE;
 }
 
