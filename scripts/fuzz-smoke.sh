@@ -6,14 +6,17 @@
 #
 # FUZZ_PRESET picks the build: `fuzz` (ASan and UBSan, the default) or
 # `fuzz-ubsan` (UBSan alone, several times more inputs a second, for long
-# runs). FUZZ_BUILD_DIR picks the build folder (default the preset's);
-# FUZZ_OPTIONS adds libFuzzer flags after the script's own (a later flag wins,
-# e.g. FUZZ_OPTIONS=-max_len=2048 for many short inputs). What a run
-# finds lands in that folder: new inputs in corpus/<target>/ (the seeds in
-# the source tree are never written), an input that broke an invariant or
-# crashed in artifacts/, each target's log in logs/, and one line per target
-# and run in logs/history (executions, seconds, outcome), so that the runs
-# add up. Exits non-zero when any target failed.
+# runs). FUZZ_BUILD_DIR picks the build folder (default the preset's).
+# FUZZ_OPTIONS adds libFuzzer flags after the script's own (a later flag
+# wins, e.g. FUZZ_OPTIONS=-max_len=2048 for many short inputs).
+#
+# What a run finds lands in the build folder: new inputs in
+# corpus/<target>/ (the seeds in the source tree are never written), an
+# input that broke an invariant or crashed in artifacts/, each target's log
+# in logs/, and one line per target and run in logs/history (executions,
+# seconds, outcome), so that the runs add up. Exits non-zero when any target
+# failed. A fuzzer must not be paused (SIGSTOP) while it runs: the input at
+# hand would count as a timeout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
