@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "load_host.h"
+#include "test_child.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -44,7 +45,7 @@ TEST(Closing, EndingWithFiveChildrenRunningLeavesNoProcessBehind) {
   host.send(1, {{"module", "Shell"},
                 {"cmd", "execute"},
                 {"program", "self"},
-                {"args", {"--load-child", "sleep"}},
+                {"args", childArguments({"sleep"})},
                 {"options", Json::object()},
                 {"onEventFn", 200}});
   ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) { return seen.answers.count(1) == 1; }));

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "load_child.h"
+#include "test_child.h"
 #include "services/dialog/dialog_module.h"
 #include "services/fs/fs_module.h"
 #include "services/fs/path_module.h"
@@ -138,7 +138,7 @@ LoadHost::LoadHost()
   auto openPattern = compileOpenPattern(config_.scopes.openPattern);
 
   services::ModuleTable modules;
-  std::vector<ProgramEntry> programs{{"self", loadTestBinary(), false}};
+  std::vector<ProgramEntry> programs{{"self", testBinary().string(), false}};
   modules.emplace("Shell", services::makeShellModule({services::shell::resolveResourceFolder(programs, folders.resource),
                                                        *openPattern, folders.resource, platform::Drive(disk.root()),
                                                        children}));
@@ -171,7 +171,7 @@ platform::ProcessId LoadHost::startChild(std::vector<std::string> modeAndArgumen
   send(id, Json{{"module", "Shell"},
                 {"cmd", "execute"},
                 {"program", "self"},
-                {"args", loadChildArguments(std::move(modeAndArguments))},
+                {"args", childArguments(std::move(modeAndArguments))},
                 {"options", Json::object()},
                 {"onEventFn", onEvent}});
   if (!page.awaitSeen([id](const FakePage::Seen& seen) { return seen.answers.count(id) == 1; })) return -1;

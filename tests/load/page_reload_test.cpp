@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "load_child.h"
+#include "test_child.h"
 #include "load_host.h"
 
 namespace tarnwick::testing {
@@ -29,7 +29,7 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
   LoadHost host;
   const std::filesystem::path done = host.disk.outside() / "child-done";
   host.page.reloadBefore(kReloadAtEvent);
-  const auto pid = host.startChild({"lines", std::to_string(kLines), std::to_string(kWidth), done.string()}, 7);
+  const auto pid = host.startChild({"flood", std::to_string(kLines), std::to_string(kWidth), done.string()}, 7);
   ASSERT_GT(pid, 0);
 
   host.dialogs.holdOpen();
@@ -64,7 +64,7 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
   // and the end came last.
   ASSERT_EQ(seen.events.size(), kReloadAtEvent - 1);
   for (std::size_t i = 0; i < seen.events.size(); ++i)
-    ASSERT_EQ(seen.events[i], (Json{{"event", "Stdout"}, {"payload", loadChildLine(static_cast<int>(i), kWidth)}}));
+    ASSERT_EQ(seen.events[i], (Json{{"event", "Stdout"}, {"payload", floodLine(static_cast<int>(i), kWidth)}}));
   EXPECT_EQ(seen.events.size() + seen.droppedEvents, static_cast<std::size_t>(kLines) + 1);
   ASSERT_TRUE(seen.lastDroppedEvent.has_value());
   EXPECT_EQ(*seen.lastDroppedEvent, (Json{{"event", "Terminated"}, {"payload", {{"code", 0}, {"signal", nullptr}}}}));

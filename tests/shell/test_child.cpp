@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,16 @@ std::vector<int> openDescriptors() {
   return descriptors;
 }
 
+bool writeAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(STDOUT_FILENO, data, size);
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 int runChildMode(const std::vector<std::string>& arguments) {
   const std::string& mode = arguments.at(2);
   if (mode == "list-fds") {
@@ -49,7 +60,25 @@ int runChildMode(const std::vector<std::string>& arguments) {
   }
   if (mode == "flood") {
     int lines = std::stoi(arguments.at(3)), width = std::stoi(arguments.at(4));
-    for (int i = 0; i < lines; ++i) std::printf("%s\n", floodLine(i, width).c_str());
+    for (int i = 0; i < lines; ++i) {
+      std::string line = floodLine(i, width) + "\n";
+      if (!writeAll(line.data(), line.size())) return 2;
+    }
+    if (arguments.size() > 5) std::ofstream(arguments[5]) << "done";
+    return 0;
+  }
+  if (mode == "blob") {
+    long long remaining = std::stoll(arguments.at(3));
+    const std::string chunk(1 << 16, 'x');
+    while (remaining > 0) {
+      auto size = static_cast<std::size_t>(std::min<long long>(remaining, static_cast<long long>(chunk.size())));
+      if (!writeAll(chunk.data(), size)) return 2;
+      remaining -= static_cast<long long>(size);
+    }
+    return 0;
+  }
+  if (mode == "sleep") {
+    ::sleep(600);
     return 0;
   }
   if (mode == "sigpipe-ignored") {

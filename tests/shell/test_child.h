@@ -1,9 +1,12 @@
-// The test binary doubles as the child program of the process tests: started
-// as `<binary> --child <mode> [arguments]` it does the mode's work and exits
-// before any test runs.
-//   list-fds            prints each open descriptor number, one per line
-//   flood <lines> <n>   prints <lines> numbered lines of <n> bytes each
-//   sigpipe-ignored     prints "yes" when SIGPIPE is ignored, else "no"
+// A test binary that links this file doubles as the child program of its
+// process tests: started as `<binary> --child <mode> [arguments]` it does the
+// mode's work and exits before any test runs.
+//   list-fds                   prints each open descriptor number, one per line
+//   flood <lines> <n> [done]   prints <lines> numbered lines of <n> bytes each,
+//                              then writes "done" to the file <done>
+//   blob <bytes>               writes <bytes> bytes without a line break
+//   sleep                      sleeps for ten minutes
+//   sigpipe-ignored            prints "yes" when SIGPIPE is ignored, else "no"
 #pragma once
 
 #include <filesystem>
