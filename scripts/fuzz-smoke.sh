@@ -31,11 +31,7 @@ targets=("${@:-${all_targets[@]}}")
 # SKIP_INSTALL_DEPS=1 leaves the machine as it is (a tree whose other builds
 # are running would not like `npm ci` under their feet).
 [ "${SKIP_INSTALL_DEPS:-}" = 1 ] || bash scripts/install-deps.sh
-if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq clang libclang-rt-dev >/dev/null
-fi
+bash scripts/install-clang.sh fuzzer
 
 cmake --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build" -j2 --target tarnwick_fuzzers

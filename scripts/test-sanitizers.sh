@@ -27,11 +27,7 @@ build=${SANITIZER_BUILD_DIR:-build/$sanitizer}
 started=$(date +%s)
 
 [ "${SKIP_INSTALL_DEPS:-}" = 1 ] || bash scripts/install-deps.sh
-if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>&1; then
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq clang libclang-rt-dev >/dev/null
-fi
+bash scripts/install-clang.sh "$sanitizer"
 
 cmake --preset "$sanitizer" -B "$build" >/dev/null
 # Build tools that run during the build (the page packer, the icon
