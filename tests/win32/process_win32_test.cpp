@@ -31,6 +31,18 @@ std::string readAll(ReadEnd& end) {
   }
 }
 
+// Reads until the child has written its first whole line, and returns it.
+std::string firstLine(ReadEnd& end) {
+  std::string read;
+  char c;
+  while (read.find('\n') == std::string::npos) {
+    auto count = end.read({&c, 1});
+    if (!count || *count == 0) break;
+    read += c;
+  }
+  return read;
+}
+
 std::filesystem::path nativeOf(const std::string& utf8) { return *win32::pathFromUtf8(utf8); }
 
 SpawnRequest childRequest(std::vector<std::string> modeAndArguments) {
@@ -174,7 +186,9 @@ TEST(ProcessTest, TerminatingAChildThatHasEndedSucceeds) {
 TEST(ProcessTest, DroppedChildIsEnded) {
   win32::UniqueHandle process;
   {
-    auto child = spawnOrDie(childRequest({"sleep", "30000"}));
+    // Ended once it runs: under Wine, ending a process still being started can hang.
+    auto child = spawnOrDie(childRequest({"ready-then-sleep", "30000"}));
+    ASSERT_EQ(firstLine(child.output), "ready\n");
     process.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                 static_cast<DWORD>(child.process.id())));
     ASSERT_TRUE(process.valid());

@@ -88,6 +88,12 @@ int runChildMode(const std::vector<std::string>& arguments, const std::vector<st
     ::Sleep(static_cast<DWORD>(std::stoul(arguments.at(3))));
     return 0;
   }
+  // Says it is running, for a test that must not end a child still starting.
+  if (mode == "ready-then-sleep") {
+    print("ready");
+    ::Sleep(static_cast<DWORD>(std::stoul(arguments.at(3))));
+    return 0;
+  }
   if (mode == "handle") {
     auto handle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::stoll(arguments.at(3))));
     DWORD flags = 0;
