@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "child_streams.h"
 #include "test_child.h"
 
 namespace tarnwick::platform {
@@ -17,23 +18,9 @@ namespace {
 
 using testing::childArguments;
 using testing::openDescriptorCount;
+using testing::readAll;
+using testing::spawnOrDie;
 using testing::testBinary;
-
-std::string readAll(ReadEnd& end) {
-  std::string all;
-  char buffer[4096];
-  for (;;) {
-    auto count = end.read(buffer);
-    if (!count || *count == 0) return all;
-    all.append(buffer, *count);
-  }
-}
-
-SpawnedChild spawnOrDie(SpawnRequest request) {
-  auto spawned = spawn(request);
-  if (!spawned) ADD_FAILURE() << spawned.error();
-  return std::move(*spawned);
-}
 
 SpawnRequest shell(const std::string& script) { return SpawnRequest{"/bin/sh", {"-c", script}, {}, {}}; }
 

@@ -12,47 +12,23 @@
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
 #include "services/shell/program_search.h"
+#include "child_streams.h"
 #include "test_child.h"
 
 namespace tarnwick::platform {
 namespace {
 
 using testing::childArguments;
+using testing::firstLine;
 using testing::hexOf;
+using testing::readAll;
+using testing::spawnOrDie;
 using testing::testBinary;
-
-std::string readAll(ReadEnd& end) {
-  std::string all;
-  char buffer[4096];
-  for (;;) {
-    auto count = end.read(buffer);
-    if (!count || *count == 0) return all;
-    all.append(buffer, *count);
-  }
-}
-
-// Reads until the child has written its first whole line, and returns it.
-std::string firstLine(ReadEnd& end) {
-  std::string read;
-  char c;
-  while (read.find('\n') == std::string::npos) {
-    auto count = end.read({&c, 1});
-    if (!count || *count == 0) break;
-    read += c;
-  }
-  return read;
-}
 
 std::filesystem::path nativeOf(const std::string& utf8) { return *win32::pathFromUtf8(utf8); }
 
 SpawnRequest childRequest(std::vector<std::string> modeAndArguments) {
   return SpawnRequest{nativeOf(testBinary()), childArguments(std::move(modeAndArguments)), {}, {}};
-}
-
-SpawnedChild spawnOrDie(const SpawnRequest& request) {
-  auto spawned = spawn(request);
-  if (!spawned) ADD_FAILURE() << spawned.error();
-  return std::move(*spawned);
 }
 
 // The child's output of a mode that prints, and its exit code.
