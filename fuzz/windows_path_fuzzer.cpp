@@ -53,27 +53,15 @@ void checkOne(std::string_view text) {
   const std::string normal = normalizeWindowsPath(text);
   FUZZ_CHECK(normal == parsed.text());
   FUZZ_CHECK(normal.find('/') == std::string::npos);
-  // A relative path whose first name looks like a drive (".\D:\x") reads
-  // back with that prefix once the "." is gone: the text cannot tell them
-  // apart (names with a colon are not Windows names, and the file layer
-  // refuses them before the path scope could judge the drive they spell).
   const WindowsPath normalParts = WindowsPath::parse(normal);
-  const bool relativeReadsAsDrive = parsed.prefix.empty() && !parsed.rooted && !normalParts.prefix.empty();
-  if (!relativeReadsAsDrive) {
-    FUZZ_CHECK(normalizeWindowsPath(normal) == normal);
-    FUZZ_CHECK(sameParts(normalParts, parsed));
-  }
+  FUZZ_CHECK(normalizeWindowsPath(normal) == normal);
+  FUZZ_CHECK(sameParts(normalParts, parsed));
 
   const std::string collapsed = collapseWindowsPath(text);
   FUZZ_CHECK(!collapsed.empty());
   const WindowsPath collapsedParts = WindowsPath::parse(collapsed);
-  // The same for the first name left over after collapsing ("x\..\D:\y"
-  // collapses to "D:\y").
-  const bool collapsedReadsAsDrive = parsed.prefix.empty() && !parsed.rooted && !collapsedParts.prefix.empty();
-  if (!collapsedReadsAsDrive) {
-    FUZZ_CHECK(collapseWindowsPath(collapsed) == collapsed);
-    FUZZ_CHECK(collapsedParts.prefix == parsed.prefix && collapsedParts.rooted == parsed.rooted);
-  }
+  FUZZ_CHECK(collapseWindowsPath(collapsed) == collapsed);
+  FUZZ_CHECK(collapsedParts.prefix == parsed.prefix && collapsedParts.rooted == parsed.rooted);
   bool climbing = true;  // ".." only as a leading run, and never below a root
   for (const std::string& name : collapsedParts.names) {
     if (name != "..") climbing = false;

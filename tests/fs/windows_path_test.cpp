@@ -21,8 +21,14 @@ TEST(WindowsPath, NormalisingJoinsTheNamesWithSingleBackslashes) {
            Case{"\\\\server\\share\\a\\", "\\\\server\\share\\a"},
            Case{"Users\\bob", "Users\\bob"},
            Case{"", ""},
+           // A first name that looks like a drive keeps the "." that keeps it relative.
+           Case{".\\D:\\x", ".\\D:\\x"},
+           Case{"./c:x", ".\\c:x"},
+           Case{"\\D:\\x", "\\D:\\x"},
        })
     EXPECT_EQ(normalizeWindowsPath(c.path), c.normalised) << c.path;
+  EXPECT_EQ(collapseWindowsPath("x\\..\\D:\\y"), ".\\D:\\y");
+  EXPECT_EQ(collapseWindowsPath("C:\\x\\..\\D:"), "C:\\D:");
 }
 
 TEST(WindowsPath, JoiningFollowsTheWindowsRule) {

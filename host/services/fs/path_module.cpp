@@ -12,12 +12,15 @@ namespace {
 
 // A path that must stay below the resource folder, rewritten name by name:
 // the drive prefix and "." go, a root becomes "_root_" and ".." "_up_".
+// The names are joined as they stand, to be appended to the folder.
 std::string belowResource(std::string_view path) {
   WindowsPath parsed = WindowsPath::parse(path);
-  WindowsPath rewritten;
-  if (parsed.rooted) rewritten.names.push_back("_root_");
-  for (const std::string& name : parsed.names) rewritten.names.push_back(name == ".." ? "_up_" : name);
-  return rewritten.text();
+  std::string rewritten = parsed.rooted ? "_root_" : "";
+  for (const std::string& name : parsed.names) {
+    if (!rewritten.empty()) rewritten += '\\';
+    rewritten += name == ".." ? "_up_" : name;
+  }
+  return rewritten;
 }
 
 std::string lastName(std::string_view path) {

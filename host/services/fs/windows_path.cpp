@@ -70,6 +70,11 @@ WindowsPath WindowsPath::parse(std::string_view text) {
 
 std::string WindowsPath::text() const {
   std::string out = prefix;
+  // A relative path whose first name looks like a drive (".\D:\x") keeps its
+  // ".": without it the text would read back as that drive.
+  bool firstNameReadsAsDrive = !names.empty() && names.front().size() >= 2 && isAsciiLetter(names.front()[0]) &&
+                               names.front()[1] == ':';
+  if (prefix.empty() && !rooted && firstNameReadsAsDrive) out = ".\\";
   if (rooted) out += '\\';
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += '\\';

@@ -19,7 +19,8 @@ struct WindowsPath {
   std::vector<std::string> names;  // no empty names and no "."; ".." kept
 
   static WindowsPath parse(std::string_view text);
-  // The parts joined with single backslashes ("C:\", "C:\a\b", "a\b").
+  // The parts joined with single backslashes ("C:\", "C:\a\b", "a\b"); a
+  // relative path whose first name looks like a drive starts with ".\".
   std::string text() const;
   // A prefix and a root: the path does not depend on a current folder.
   bool isAbsolute() const { return !prefix.empty() && rooted; }
