@@ -10,9 +10,9 @@
 namespace tarnwick::services::fs {
 namespace {
 
-// A path that must stay below the resource folder, rewritten name by name:
-// the drive prefix and "." go, a root becomes "_root_" and ".." "_up_".
-// The names are joined as they stand, to be appended to the folder.
+// A path that must stay below the resource folder, rewritten name by name
+// and joined as the names stand, to be appended to the folder: the drive
+// prefix and "." go, a root becomes "_root_" and ".." "_up_".
 std::string belowResource(std::string_view path) {
   WindowsPath parsed = WindowsPath::parse(path);
   std::string rewritten = parsed.rooted ? "_root_" : "";

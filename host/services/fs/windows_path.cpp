@@ -5,6 +5,11 @@ namespace {
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// "C:", "c:x": a drive letter and a colon.
+bool startsWithDriveLetter(std::string_view text) {
+  return text.size() >= 2 && isAsciiLetter(text[0]) && text[1] == ':';
+}
+
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   if (a.size() != b.size()) return false;
@@ -53,7 +58,7 @@ WindowsPath WindowsPath::parse(std::string_view text) {
   if (text.size() >= 2 && isPathSeparator(text[0]) && isPathSeparator(text[1])) {
     path.prefix = takeDoubleSeparatorPrefix(text, at);
     path.rooted = true;
-  } else if (text.size() >= 2 && isAsciiLetter(text[0]) && text[1] == ':') {
+  } else if (startsWithDriveLetter(text)) {
     path.prefix = std::string(text.substr(0, 2));
     at = 2;
     path.rooted = at < text.size() && isPathSeparator(text[at]);
@@ -72,9 +77,7 @@ std::string WindowsPath::text() const {
   std::string out = prefix;
   // A relative path whose first name looks like a drive (".\D:\x") keeps its
   // ".": without it the text would read back as that drive.
-  bool firstNameReadsAsDrive = !names.empty() && names.front().size() >= 2 && isAsciiLetter(names.front()[0]) &&
-                               names.front()[1] == ':';
-  if (prefix.empty() && !rooted && firstNameReadsAsDrive) out = ".\\";
+  if (prefix.empty() && !rooted && !names.empty() && startsWithDriveLetter(names.front())) out = ".\\";
   if (rooted) out += '\\';
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += '\\';
