@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,18 @@ class WritableFile {
   std::intptr_t handle_;  // the system's handle of the open file; -1 when none
 };
 
+// Decides whether a removal may act on the entry it has reached: given the
+// entry's path in the extended form ("\\?\C:\..."), its folders as they
+// were opened on the way (never through a link), it answers Done or the
+// failure that stops the removal.
+using ReachedEntryCheck = std::function<Status(const std::string& reachedPath)>;
+
+// The failure of a removal whose path leads through a link or junction;
+// `linkPath` names the link ("C:\Users\alice\AppData\Local\Temp").
+inline std::string removalThroughLinkText(std::string_view linkPath) {
+  return "a removal does not pass through the link " + std::string(linkPath);
+}
+
 class FileSystem {
  public:
   explicit FileSystem(Drive drive) : drive_(std::move(drive)) {}
@@ -69,15 +82,21 @@ class FileSystem {
   // and ".."; an entry whose metadata cannot be read is left out.
   Result<std::vector<FolderEntry>> listFolder(std::string_view path) const;
 
+  // The removals reach their entry by opening its folders one at a time from
+  // the drive's root, never following a link or junction (a path that leads
+  // through one fails with removalThroughLinkText), ask `admitted` (when
+  // given) about the entry reached, and delete it relative to its opened
+  // folder. A link at the path itself is removed as a link.
+
   // Deletes a file or a link; a read-only file is refused.
-  Status removeFile(std::string_view path) const;
+  Status removeFile(std::string_view path, const ReachedEntryCheck& admitted = {}) const;
 
   // Removes an empty folder, or the link at the path when it leads to one.
-  Status removeEmptyFolder(std::string_view path) const;
+  Status removeEmptyFolder(std::string_view path, const ReachedEntryCheck& admitted = {}) const;
 
   // Removes a folder with everything below it: links met are removed as
-  // links, read-only files too. A link at the path is removed as a link.
-  Status removeTree(std::string_view path) const;
+  // links, read-only files too.
+  Status removeTree(std::string_view path, const ReachedEntryCheck& admitted = {}) const;
 
   // Creates the file, or empties an existing one, for writing. Missing
   // folders are not created; a read-only file is refused.

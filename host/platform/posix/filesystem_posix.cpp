@@ -300,7 +300,7 @@ Result<std::vector<FolderEntry>> FileSystem::listFolder(std::string_view path) c
   return entries;
 }
 
-Status FileSystem::removeFile(std::string_view path) const {
+Status FileSystem::removeFile(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
   auto native = nativeOf(drive_, path);
   if (!native) return fail(native.error());
   struct stat info{};
@@ -310,7 +310,7 @@ Status FileSystem::removeFile(std::string_view path) const {
   return Done{};
 }
 
-Status FileSystem::removeEmptyFolder(std::string_view path) const {
+Status FileSystem::removeEmptyFolder(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
   auto native = nativeOf(drive_, path);
   if (!native) return fail(native.error());
   struct stat itself{}, target{};
@@ -325,7 +325,7 @@ Status FileSystem::removeEmptyFolder(std::string_view path) const {
   return Done{};
 }
 
-Status FileSystem::removeTree(std::string_view path) const {
+Status FileSystem::removeTree(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
   auto native = nativeOf(drive_, path);
   if (!native) return fail(native.error());
   struct stat info{};

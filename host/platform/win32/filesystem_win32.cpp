@@ -354,7 +354,7 @@ Result<std::vector<FolderEntry>> FileSystem::listFolder(std::string_view path) c
 
 // ---------------------------------------------------------------- removal
 
-Status FileSystem::removeFile(std::string_view path) const {
+Status FileSystem::removeFile(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
   TARNWICK_EXTENDED_OR_RETURN(file, path);
   auto own = ownAttributesOf(file);
   if (!own) return fail(own.error());
@@ -369,13 +369,13 @@ Status FileSystem::removeFile(std::string_view path) const {
   return Done{};
 }
 
-Status FileSystem::removeEmptyFolder(std::string_view path) const {
+Status FileSystem::removeEmptyFolder(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
   TARNWICK_EXTENDED_OR_RETURN(folder, path);
   if (!::RemoveDirectoryW(folder.c_str())) return lastError();
   return Done{};
 }
 
-Status FileSystem::removeTree(std::string_view path) const {
+Status FileSystem::removeTree(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
   TARNWICK_EXTENDED_OR_RETURN(folder, path);
   auto own = ownAttributesOf(folder);
   if (!own) return fail(own.error());
