@@ -2,7 +2,7 @@ import { test, describe, beforeEach, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import {
   services, cleanTemporaryFiles, deleteFilesWithExtension, emptyDirectory, delay,
-  excludedProfiles, profileCachePaths, isPlainName,
+  excludedProfiles, isPlainName,
 } from '../engine/cleaner.js'
 
 const NV_CACHE = 'C:\\ProgramData\\NVIDIA Corporation\\NV_Cache'
@@ -158,6 +158,15 @@ describe('cleanTemporaryFiles', () => {
       removedFolders: [NV_INSTALLER, NV_DOWNLOADER],
     },
     {
+      label: 'a NVIDIA installer folder that cannot be removed is logged and the next one is still removed',
+      tree: { 'C:\\Users': [], [NV_INSTALLER]: ['setup.exe'], [NV_INSTALLER2]: [], [NV_DOWNLOADER]: [], [WIN_TEMP]: ['w.tmp'] },
+      options: { failing: [NV_INSTALLER] },
+      reports: phases(),
+      removedFiles: [`${WIN_TEMP}\\w.tmp`],
+      removedFolders: [NV_INSTALLER, NV_INSTALLER2, NV_DOWNLOADER],
+      errors: [`path: ${NV_INSTALLER}: Access is denied. (os error 5)`],
+    },
+    {
       label: 'each profile waits 1000 ms once, after its report',
       tree: { 'C:\\Users': ['ann\\', 'bob\\'] },
       reports: phases({ users: ["Cleaning ann's temporary files...", "Cleaning bob's temporary files..."] }),
@@ -204,8 +213,40 @@ describe('cleanTemporaryFiles', () => {
     await cleanTemporaryFiles(fake.report)
     const tested = fake.texts('exists').filter((path) => path.startsWith(user('ann')))
     assert.deepEqual(tested, [
-      user('ann', '\\Documents'), user('ann', '\\My Documents'),
-      ...profileCachePaths.map((rest) => user('ann', rest)),
+      '\\Documents', '\\My Documents',
+      '\\AppData\\LocalLow\\Sun\\Java\\',
+      '\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\JumpListIconsOld',
+      '\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\JumpListIcons',
+      '\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\Media Cache',
+      '\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\Media History',
+      '\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\Service Worker\\CacheStorage',
+      '\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\Service Worker\\ScriptCache',
+      '\\AppData\\Local\\Microsoft\\Internet Explorer\\Recovery',
+      '\\AppData\\Local\\Microsoft\\Terminal Server Client\\Cache',
+      '\\AppData\\Local\\Microsoft\\Windows\\Caches',
+      '\\AppData\\Local\\Microsoft\\Windows\\Explorer',
+      '\\AppData\\Local\\Microsoft\\Windows\\History\\low',
+      '\\AppData\\Local\\Microsoft\\Windows\\INetCache',
+      '\\AppData\\Local\\Microsoft\\Windows\\Temporary Internet Files',
+      '\\AppData\\Local\\Microsoft\\Windows\\WER\\ReportArchive',
+      '\\AppData\\Local\\Microsoft\\Windows\\WER\\ReportQueue',
+      '\\AppData\\Local\\Microsoft\\Windows\\WebCache',
+      '\\AppData\\Local\\Temp',
+      '\\AppData\\Roaming\\Adobe\\Flash Player',
+      '\\AppData\\Roaming\\Macromedia\\Flash Player',
+      '\\AppData\\Roaming\\Microsoft\\Windows\\Recent',
+      '\\Recent',
+    ].map((rest) => user('ann', rest)))
+  })
+
+  test('each deletion is announced and logged before it is tried', async () => {
+    const fake = fakeFileService({ 'C:\\Users': ['ann\\'], [user('ann', '\\Documents')]: ['a.tmp', 'b.tmp'] })
+    await cleanTemporaryFiles(fake.report)
+    const around = fake.events.filter(([kind, text]) =>
+      (kind === 'report' && text.startsWith('Deleting')) || ['log', 'removeFile'].includes(kind))
+    assert.deepEqual(around, [
+      ['report', 'Deleting a.tmp...'], ['log', user('ann', '\\Documents\\a.tmp')], ['removeFile', user('ann', '\\Documents\\a.tmp')],
+      ['report', 'Deleting b.tmp...'], ['log', user('ann', '\\Documents\\b.tmp')], ['removeFile', user('ann', '\\Documents\\b.tmp')],
     ])
   })
 
@@ -288,7 +329,6 @@ describe('the walkers alone', () => {
 
   test('the excluded profile names', () => {
     assert.deepEqual([...excludedProfiles], ['All Users', 'Default User', 'Default', 'Public'])
-    assert.equal(profileCachePaths.length, 22)
   })
 
   test('delay completes after its time', async (t) => {

@@ -52,9 +52,9 @@ describe('start', () => {
     const percentages = []
     engine.setProgressHandler((p) => percentages.push(p))
     await engine.start()
-    assert.equal(percentages.length, 23)
-    assert.equal(percentages[0], (1 / 23) * 100)
-    assert.equal(percentages[1], (2 / 23) * 100)
+    // (n / 23) * 100 and n * 100 / 23 differ in the last bit at n = 7, 14 and 17.
+    assert.deepEqual(percentages, Array.from({ length: 23 }, (_, i) => ((i + 1) / 23) * 100))
+    for (const n of [7, 14, 17]) assert.notEqual(percentages[n - 1], (n * 100) / 23)
     assert.equal(percentages[22], 100)
   })
 
