@@ -94,8 +94,7 @@ bool configuredAdmits(const std::vector<std::string>& names) {
 }
 
 // Where a Windows path really leads (links followed), as names below the
-// drive's root; nothing when it is on no drive; a failure when it leads out
-// or cannot be followed.
+// drive's root; nothing when it is on no drive; a failure when it leads out.
 struct Destination {
   bool onDrive = false;
   bool followed = false;
@@ -117,6 +116,13 @@ Destination destinationOf(const std::string& windowsPath) {
   }
   std::error_code error;
   fs::path real = fs::weakly_canonical(resolvable, error);
+  // A name that cannot be followed (a loop of links) is taken as written,
+  // and so is everything after it.
+  while (error && resolvable.has_relative_path()) {
+    rest = rest.empty() ? resolvable.filename() : resolvable.filename() / rest;
+    resolvable = resolvable.parent_path();
+    real = fs::weakly_canonical(resolvable, error);
+  }
   if (error) return destination;
   if (!rest.empty()) real = (real / rest).lexically_normal();
   auto names = namesBelowRoot(real);

@@ -15,8 +15,23 @@ cmake --build "$build" -j2
 echo "== page tests"
 node --test page/
 
+# Where access rights matter, tests also run as an ordinary user: it must
+# reach the build and its drive folder.
+user=$(bash scripts/ordinary-user.sh)
+folder=$PWD
+while [ "$folder" != / ]; do
+  if ! setpriv --reuid="$user" --regid="$user" --clear-groups -- test -x "$folder"; then
+    echo "letting $user pass through $folder"
+    chmod o+x "$folder"
+  fi
+  folder=$(dirname "$folder")
+done
+
 echo "== host tests"
-E2E_ARTEFACTS="$PWD/out/e2e" ctest --test-dir "$build" --output-on-failure -j2
+TARNWICK_TEST_USER="$user" E2E_ARTEFACTS="$PWD/out/e2e" ctest --test-dir "$build" --output-on-failure -j2
+
+echo "== file tests as the ordinary user $user"
+bash scripts/test-unprivileged.sh "$build" "$user"
 
 echo "== windows tests (MinGW-w64 build under Wine)"
 bash scripts/test-windows.sh

@@ -65,7 +65,9 @@ class TemporaryDrive {
   // touched.
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(base_)) {
+    // Folders the user may not read are described, not entered.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             base_, std::filesystem::directory_options::skip_permission_denied)) {
       struct stat info{};
       ::lstat(entry.path().c_str(), &info);
       std::string description = std::to_string(info.st_mode) + " ";

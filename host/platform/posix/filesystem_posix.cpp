@@ -12,10 +12,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -43,8 +46,14 @@ Error systemError(int code) { return fail(systemText(code)); }
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -113,8 +122,9 @@ std::optional<fs::path> resolvedByKernel(const fs::path& native) {
 }
 
 // Follows every link of an absolute native path, also a link whose target is
-// missing; names that do not exist are kept as they are. ".." met in a link's
-// target is resolved on the resolved path, as the system does.
+// missing; names that do not exist or cannot be looked at are kept as they
+// are. ".." met in a link's target is resolved on the resolved path, as the
+// system does.
 Result<fs::path> followLinks(const fs::path& native) {
   if (native.is_absolute()) {
     if (auto resolved = resolvedByKernel(native)) return *resolved;
@@ -143,20 +153,17 @@ Result<fs::path> followLinks(const fs::path& native) {
     }
     fs::path next = current / name;
     struct stat info{};
-    if (!statOfLink(next, info)) {
-      // What does not exist is kept as written; the rest of the path below it
-      // cannot exist either, but may still climb back with "..".
-      if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) return systemError(errno);
+    // What cannot be looked at (missing, or unreadable to this user) is kept
+    // as written: the rest of the path below it cannot be reached through a
+    // link either, but may still climb back with "..". So is a link beyond
+    // the kernel's limit, or one whose target cannot be read.
+    fs::path target;
+    bool followed = statOfLink(next, info) && S_ISLNK(info.st_mode) && ++links <= kMostLinks;
+    if (followed) target = fs::read_symlink(next, ec);
+    if (!followed || ec) {
       current = next;
       continue;
     }
-    if (!S_ISLNK(info.st_mode)) {
-      current = next;
-      continue;
-    }
-    if (++links > kMostLinks) return systemError(ELOOP);
-    fs::path target = fs::read_symlink(next, ec);
-    if (ec) return systemError(ec.value());
     if (target.is_absolute()) current = "/";
     pushInFront(target);
   }
@@ -224,6 +231,107 @@ int removeContents(int folder) {
   return 0;
 }
 
+
+// The folder that holds a removal's entry, reached from the drive's root one
+// name at a time without following any link, and the entry's name in it.
+struct ReachedEntry {
+  Descriptor folder{-1};
+  std::string name;
+};
+
+// The kernel's walk that follows no link and stays below the folder, where
+// the kernel has it (openat2); -1 with errno otherwise.
+int openBeneathWithoutLinks(int root, const std::string& relative) {
+#ifdef SYS_openat2
+  static std::atomic<bool> unsupported{false};
+  if (!unsupported.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return fd;
+    unsupported.store(true, std::memory_order_relaxed);
+  }
+#endif
+  errno = ENOSYS;
+  return -1;
+}
+
+// The Windows path ("C:\...") of the first `count` names below the root.
+std::string windowsPathOf(const std::vector<std::string>& names, std::size_t count) {
+  std::string path = "C:";
+  for (std::size_t i = 0; i < count; ++i) path += "\\" + names[i];
+  return count == 0 ? path + "\\" : path;
+}
+
+// Opens the folders of `native` (a path below the drive's root) one at a
+// time, refusing links on the way; answers the last folder and the entry's
+// name in it.
+Result<ReachedEntry> reachEntry(const Drive& drive, const fs::path& native) {
+  const std::string rootText = drive.root().string();
+  const std::string nativeText = native.string();
+  std::vector<std::string> names;
+  for (std::size_t at = rootText.size(); at < nativeText.size();) {
+    std::size_t end = std::min(nativeText.find('/', at), nativeText.size());
+    if (end > at) names.push_back(nativeText.substr(at, end - at));
+    at = end + 1;
+  }
+  if (names.empty()) return systemError(EBUSY);  // the drive's root itself
+
+  Descriptor root(::open(drive.root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root.valid()) return systemError(errno);
+  ReachedEntry reached{Descriptor(-1), names.back()};
+  const std::size_t folders = names.size() - 1;
+  if (folders == 0) {
+    reached.folder = Descriptor(::dup(root.get()));
+    if (!reached.folder.valid()) return systemError(errno);
+    return reached;
+  }
+  std::string relative = names.front();
+  for (std::size_t i = 1; i < folders; ++i) relative += "/" + names[i];
+  reached.folder = Descriptor(openBeneathWithoutLinks(root.get(), relative));
+  if (reached.folder.valid()) return reached;
+
+  // One name at a time, which also tells which name is the link.
+  Descriptor current(::dup(root.get()));
+  if (!current.valid()) return systemError(errno);
+  for (std::size_t i = 0; i < folders; ++i) {
+    Descriptor next(::openat(current.get(), names[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return systemError(errno);
+    struct stat info{};
+    if (::fstat(next.get(), &info) != 0) return systemError(errno);
+    if (S_ISLNK(info.st_mode)) return fail(removalThroughLinkText(windowsPathOf(names, i + 1)));
+    if (!S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
+    current = std::move(next);
+  }
+  reached.folder = std::move(current);
+  return reached;
+}
+
+// Asks `admitted` about the entry reached: the opened folder where the kernel
+// has it, then the entry's name.
+Status checkReached(const Drive& drive, const ReachedEntry& reached, const ReachedEntryCheck& admitted) {
+  if (!admitted) return Done{};
+  const std::string procName = "/proc/self/fd/" + std::to_string(reached.folder.get());
+  std::error_code ec;
+  fs::path folder = fs::read_symlink(procName, ec);
+  if (ec) return systemError(ec.value());
+  auto windows = drive.toWindows(folder);
+  if (!windows) return fail("the path leads out of drive C:");
+  std::string path = "\\\\?\\" + *windows;
+  if (path.back() != '\\') path += '\\';
+  return admitted(path + reached.name);
+}
+
+// Reaches a removal's entry and asks `admitted` about it.
+Result<ReachedEntry> reachForRemoval(const Drive& drive, std::string_view path, const ReachedEntryCheck& admitted) {
+  auto native = nativeOf(drive, path);
+  if (!native) return fail(native.error());
+  auto reached = reachEntry(drive, *native);
+  if (!reached) return reached;
+  if (auto checked = checkReached(drive, *reached, admitted); !checked) return fail(checked.error());
+  return reached;
+}
 }  // namespace
 
 WritableFile::WritableFile(WritableFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
@@ -300,46 +408,56 @@ Result<std::vector<FolderEntry>> FileSystem::listFolder(std::string_view path) c
   return entries;
 }
 
-Status FileSystem::removeFile(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
-  auto native = nativeOf(drive_, path);
-  if (!native) return fail(native.error());
+Status FileSystem::removeFile(std::string_view path, const ReachedEntryCheck& admitted) const {
+  auto reached = reachForRemoval(drive_, path, admitted);
+  if (!reached) return fail(reached.error());
+  const int folder = reached->folder.get();
+  const char* name = reached->name.c_str();
   struct stat info{};
-  if (!statOfLink(*native, info)) return systemError(errno);
+  if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return systemError(errno);
   if (isReadOnly(info)) return systemError(EACCES);
-  if (::unlink(native->c_str()) != 0) return systemError(errno);
+  if (::unlinkat(folder, name, 0) != 0) return systemError(errno);
   return Done{};
 }
 
-Status FileSystem::removeEmptyFolder(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
-  auto native = nativeOf(drive_, path);
-  if (!native) return fail(native.error());
+Status FileSystem::removeEmptyFolder(std::string_view path, const ReachedEntryCheck& admitted) const {
+  auto reached = reachForRemoval(drive_, path, admitted);
+  if (!reached) return fail(reached.error());
+  const int folder = reached->folder.get();
+  const char* name = reached->name.c_str();
   struct stat itself{}, target{};
-  if (!statOfLink(*native, itself)) return systemError(errno);
+  if (::fstatat(folder, name, &itself, AT_SYMLINK_NOFOLLOW) != 0) return systemError(errno);
   // A link or junction to a folder is removed like a folder, as a link.
   if (S_ISLNK(itself.st_mode)) {
-    if (!statFollowing(*native, target) || !S_ISDIR(target.st_mode)) return systemError(ENOTDIR);
-    if (::unlink(native->c_str()) != 0) return systemError(errno);
+    if (::fstatat(folder, name, &target, 0) != 0 || !S_ISDIR(target.st_mode)) return systemError(ENOTDIR);
+    if (::unlinkat(folder, name, 0) != 0) return systemError(errno);
     return Done{};
   }
-  if (::rmdir(native->c_str()) != 0) return systemError(errno);
+  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) return systemError(errno);
   return Done{};
 }
 
-Status FileSystem::removeTree(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
-  auto native = nativeOf(drive_, path);
-  if (!native) return fail(native.error());
+Status FileSystem::removeTree(std::string_view path, const ReachedEntryCheck& admitted) const {
+  auto reached = reachForRemoval(drive_, path, admitted);
+  if (!reached) return fail(reached.error());
+  const int parent = reached->folder.get();
+  const char* name = reached->name.c_str();
   struct stat info{};
-  if (!statOfLink(*native, info)) return systemError(errno);
-  if (S_ISLNK(info.st_mode)) {
-    if (::unlink(native->c_str()) != 0) return systemError(errno);
-    return Done{};
+  if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return systemError(errno);
+  bool isLink = S_ISLNK(info.st_mode);
+  if (!isLink && !S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
+  if (!isLink) {
+    Descriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.valid()) {
+      if (int code = removeContents(folder.get())) return systemError(code);
+    } else if (errno == ELOOP) {
+      isLink = true;  // replaced by a link meanwhile: that goes as a link
+    } else {
+      return systemError(errno);
+    }
   }
-  if (!S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
-
-  Descriptor folder(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid()) return systemError(errno);
-  if (int code = removeContents(folder.get())) return systemError(code);
-  if (int code = removeRetrying([&] { return ::rmdir(native->c_str()); })) return systemError(code);
+  int code = removeRetrying([&] { return ::unlinkat(parent, name, isLink ? 0 : AT_REMOVEDIR); });
+  if (code != 0) return systemError(code);
   return Done{};
 }
 

@@ -81,21 +81,35 @@ class FsModule final : public Module {
   Result<Json> removeFile(const Arguments& args) const {
     auto target = pathAndOptions(args);
     if (!target) return fail(target.error());
-    if (auto removed = files().removeFile(target->first); !removed) return failedAt(target->first, removed.error());
-    return nothing();
+    const std::string& path = target->first;
+    return removal(path, path, [&](const auto& admitted) { return files().removeFile(path, admitted); });
   }
 
   Result<Json> removeDir(const Arguments& args) const {
     auto target = pathAndOptions(args);
     if (!target) return fail(target.error());
     const auto& [path, options] = *target;
-    if (options.recursive) {
-      if (auto removed = files().removeTree(path); !removed) return failedAt(path, removed.error());
-    } else {
-      if (auto removed = files().removeEmptyFolder(path); !removed)
-        return failedAt(path + " (non recursive)", removed.error());
-    }
-    return nothing();
+    if (options.recursive)
+      return removal(path, path, [&](const auto& admitted) { return files().removeTree(path, admitted); });
+    return removal(path, path + " (non recursive)",
+                   [&](const auto& admitted) { return files().removeEmptyFolder(path, admitted); });
+  }
+
+  // Runs a removal that asks the scope again about the entry it reached (its
+  // folders opened without following links). The scope's refusal is answered
+  // as such; any other failure as a failed operation at `shownPath`.
+  template <class Removal>
+  Result<Json> removal(const std::string& path, const std::string& shownPath, const Removal& remove) const {
+    bool refused = false;
+    platform::ReachedEntryCheck admitted = [&](const std::string& reachedPath) -> Status {
+      if (setup_.scope->admitsReached(reachedPath)) return Done{};
+      refused = true;
+      return scopeRefusal(path);
+    };
+    Status removed = remove(admitted);
+    if (removed) return nothing();
+    if (refused) return fail(removed.error());
+    return failedAt(shownPath, removed.error());
   }
 
   Result<Json> writeFile(const Arguments& args) const {

@@ -89,17 +89,27 @@ std::optional<std::string> PathScope::testedForm(const std::string& path) const 
   return tested;
 }
 
+bool PathScope::anyPatternMatches(const std::string& tested) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(allowed_.begin(), allowed_.end(), [&](const Glob& glob) { return glob.matches(tested); });
+}
+
 bool PathScope::admits(const std::string& path) const {
   auto tested = testedForm(path);
-  if (!tested) return false;
-  std::lock_guard lock(mutex_);
-  return std::any_of(allowed_.begin(), allowed_.end(), [&](const Glob& glob) { return glob.matches(*tested); });
+  return tested && anyPatternMatches(*tested);
+}
+
+bool PathScope::admitsReached(const std::string& reachedPath) const {
+  std::string tested = normalizeWindowsPath(reachedPath);
+  return isValidUnicode(tested) && anyPatternMatches(tested);
 }
 
 Status PathScope::check(const std::string& path) const {
   if (admits(path)) return Done{};
-  return fail("path not allowed on the configured scope: " + path);
+  return scopeRefusal(path);
 }
+
+Error scopeRefusal(const std::string& path) { return fail("path not allowed on the configured scope: " + path); }
 
 std::vector<std::string> PathScope::patterns() const {
   std::lock_guard lock(mutex_);

@@ -14,6 +14,9 @@
 
 namespace tarnwick::services::fs {
 
+// "path not allowed on the configured scope: <path>".
+Error scopeRefusal(const std::string& path);
+
 class PathScope {
  public:
   // `patterns` as configured ("$RESOURCE/*", "C:/Users/**"...); "$RESOURCE"
@@ -24,6 +27,11 @@ class PathScope {
   // Done, or the refusal "path not allowed on the configured scope: <path>".
   Status check(const std::string& path) const;
   bool admits(const std::string& path) const;
+
+  // Whether the scope admits a path already known to be where it leads (a
+  // removal's entry, reached without following links): tested as written,
+  // so a link at its end is judged by its own name.
+  bool admitsReached(const std::string& reachedPath) const;
 
   // Admits a file dropped on the window (its exact path), or a dropped folder
   // (the folder and its direct entries), for the rest of the process's life.
@@ -40,6 +48,7 @@ class PathScope {
   // Where the path really leads, normalised, or nothing when it is refused
   // before any pattern is asked.
   std::optional<std::string> testedForm(const std::string& path) const;
+  bool anyPatternMatches(const std::string& tested) const;
 
   std::shared_ptr<const platform::FileSystem> files_;
   mutable std::mutex mutex_;  // guards allowed_

@@ -1,0 +1,179 @@
+// Removals never act through a link: not through links already in place, and
+// not while another thread swaps the folders of the path for links (a user
+// who can write to their own profile can do that at any moment).
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "file_services.h"
+
+namespace tarnwick::services::fs {
+namespace {
+
+namespace native = std::filesystem;
+using Json = bridge::Json;
+
+// The victim's temporary folder, in the profile of alice.
+const std::string kTemp = "Users/alice/AppData/Local/Temp";
+const std::string kTempPath = "C:\\Users\\alice\\AppData\\Local\\Temp";
+
+class RemovalLinksTest : public testing::FileServices {
+ protected:
+  // What a removal that went through a link would reach: names of the
+  // victim's tree, at every depth a swapped folder could expose them.
+  void layCanary(const native::path& folder) {
+    for (const char* name : {"a.tmp", "sub/c.tmp", "sub/deeper/d.tmp", "c.tmp", "deeper/d.tmp", "Temp/a.tmp",
+                             "Temp/sub/c.tmp", "Temp/sub/deeper/d.tmp"}) {
+      native::create_directories((folder / name).parent_path());
+      std::ofstream(folder / name) << "canary";
+    }
+    native::create_directories(folder / "empty");
+  }
+
+  void layVictim() {
+    for (const char* name : {"a.tmp", "sub/c.tmp", "sub/deeper/d.tmp"}) disk.file(kTemp + "/" + name, "victim");
+  }
+
+  // The canaries outside the drive and in bob's profile.
+  native::path outsideCanary() const { return disk.outside() / "canary"; }
+  native::path profileCanary() const { return disk.native("Users/bob/Documents"); }
+
+  std::map<std::string, std::string> canaries() const {
+    std::map<std::string, std::string> entries;
+    for (const native::path& folder : {outsideCanary(), profileCanary()})
+      for (const auto& entry : native::recursive_directory_iterator(folder))
+        entries[entry.path().string()] = entry.is_regular_file() ? "file" : "folder";
+    return entries;
+  }
+
+  void SetUp() override {
+    layCanary(outsideCanary());
+    layCanary(profileCanary());
+  }
+};
+
+TEST_F(RemovalLinksTest, RemovalsRefuseLinksOnTheWayAndRemoveALinkAtTheEnd) {
+  struct Case {
+    std::string name;
+    std::string link;  // below the drive, leading to bob's Documents
+    std::string cmd;
+    Json message;
+    std::string answer;  // empty: done
+  };
+  const std::string throughTemp = "a removal does not pass through the link " + kTempPath;
+  for (const Case& c : {
+           Case{"FileBelowALinkedFolder", kTemp, "removeFile", {{"path", kTempPath + "\\a.tmp"}},
+                "path: " + kTempPath + "\\a.tmp: " + throughTemp},
+           Case{"TreeBelowALinkedFolder", kTemp, "removeDir",
+                {{"path", kTempPath + "\\sub"}, {"options", {{"recursive", true}}}},
+                "path: " + kTempPath + "\\sub: " + throughTemp},
+           Case{"EmptyFolderBelowALinkedFolder", kTemp, "removeDir", {{"path", kTempPath + "\\empty"}},
+                "path: " + kTempPath + "\\empty (non recursive): " + throughTemp},
+           Case{"DeepFileBelowALinkedProfileFolder", "Users/alice/AppData", "removeFile",
+                {{"path", kTempPath + "\\a.tmp"}},
+                "path: " + kTempPath + "\\a.tmp: a removal does not pass through the link C:\\Users\\alice\\AppData"},
+           Case{"TheLinkedFolderItselfGoesAsALink", kTemp, "removeDir",
+                {{"path", kTempPath}, {"options", {{"recursive", true}}}}, ""},
+           Case{"ALinkedFileGoesAsALink", kTemp + "/a.tmp", "removeFile", {{"path", kTempPath + "\\a.tmp"}}, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    native::remove_all(disk.native("Users/alice"));
+    const bool linksAFile = c.link.ends_with(".tmp");
+    disk.link(c.link, linksAFile ? profileCanary() / "a.tmp" : profileCanary());
+    const auto before = canaries();
+
+    auto answer = fs(c.cmd, c.message);
+    if (c.answer.empty()) {
+      EXPECT_TRUE(answer) << answer.error();
+      EXPECT_FALSE(native::exists(native::symlink_status(disk.native(c.link))));
+    } else {
+      EXPECT_EQ(answer ? "done" : answer.error(), c.answer);
+    }
+    EXPECT_EQ(canaries(), before);
+  }
+}
+
+// Swaps two entries back and forth on its own thread until stopped.
+class Swapper {
+ public:
+  Swapper(native::path a, native::path b) : a_(std::move(a)), b_(std::move(b)), thread_([this] { run(); }) {
+    // Under way before the removal starts.
+    while (swaps_.load() < 2 && failure_.load() == 0) std::this_thread::yield();
+  }
+  ~Swapper() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      if (::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) {
+        ++swaps_;
+      } else if (errno == ENOENT) {
+        std::this_thread::yield();  // one side has been removed
+      } else {
+        failure_ = errno;
+        return;
+      }
+    }
+  }
+
+ public:
+  // The error that stopped the swaps (the file system cannot exchange), or 0.
+  int failure() const { return failure_.load(); }
+
+ private:
+
+  native::path a_, b_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> swaps_{0};
+  std::atomic<int> failure_{0};
+  std::thread thread_;
+};
+
+TEST_F(RemovalLinksTest, NoCanaryIsLostWhileFoldersOfThePathAreSwappedForLinks) {
+  struct Case {
+    std::string name;
+    std::string swapped;  // below the drive: swapped with a link to a canary
+    std::string cmd;
+    Json message;
+  };
+  const Json recursive = {{"recursive", true}};
+  const std::vector<Case> cases = {
+      {"SubFolderDuringATreeRemoval", kTemp + "/sub", "removeDir", {{"path", kTempPath}, {"options", recursive}}},
+      {"TheFolderDuringItsTreeRemoval", kTemp, "removeDir", {{"path", kTempPath}, {"options", recursive}}},
+      {"TheFileDuringItsRemoval", kTemp + "/a.tmp", "removeFile", {{"path", kTempPath + "\\a.tmp"}}},
+      {"AParentDuringAFileRemoval", "Users/alice/AppData/Local", "removeFile", {{"path", kTempPath + "\\a.tmp"}}},
+      {"AParentDuringATreeRemoval", "Users/alice/AppData/Local", "removeDir",
+       {{"path", kTempPath + "\\sub"}, {"options", recursive}}},
+  };
+  constexpr int kRuns = 40;
+  for (const Case& c : cases) {
+    for (bool outside : {true, false}) {
+      SCOPED_TRACE(c.name + (outside ? " towards outside the drive" : " towards another profile"));
+      const native::path canary = outside ? outsideCanary() : profileCanary();
+      const auto before = canaries();
+      for (int run = 0; run < kRuns; ++run) {
+        native::remove_all(disk.native("Users/alice"));
+        layVictim();
+        const native::path swapped = disk.native(c.swapped);
+        const native::path link = swapped.string() + ".link";
+        native::create_symlink(c.swapped.ends_with(".tmp") ? canary / "a.tmp" : canary, link);
+        {
+          Swapper swapper(swapped, link);
+          ASSERT_EQ(swapper.failure(), 0) << "cannot exchange entries here";
+          (void)fs(c.cmd, c.message);  // may fail: only what it reached matters
+        }
+        ASSERT_EQ(canaries(), before) << "run " << run;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::services::fs
