@@ -37,6 +37,8 @@ std::optional<unsigned long> codeOf(const std::string& text) {
   return std::stoul(text.substr(at + kMarker.size()));
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
   return ::CompareStringOrdinal(wide(a).c_str(), -1, wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -130,7 +132,7 @@ class FileLayer : public ::testing::Test {
 
   // Whether the entry itself is a link or junction, as the system shows it.
   bool isLink(const std::string& relative) const {
-    UniqueHandle entry(::CreateFileW(native(relative).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+    UniqueHandle entry(::CreateFileW(native(relative).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     auto kind = entry.valid() ? win32::entryKindOf(entry.get()) : std::nullopt;
     return kind && kind->isLink();
@@ -413,7 +415,7 @@ TEST_F(FileLayer, CanonicalPathKeepsTheNamesBelowAFolderItCannotOpenAsWritten) {
   }};
   protect("Locked", L"D:P(D;;0x1;;;WD)(A;;FA;;;WD)");        // no listing
   protect("Locked/Inner", L"D:P(D;;0x80;;;WD)(A;;FA;;;WD)");  // no reading of attributes
-  UniqueHandle inner(::CreateFileW(native("Locked/Inner").c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+  UniqueHandle inner(::CreateFileW(native("Locked/Inner").c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (inner.valid()) GTEST_SKIP() << "this system opens the folder all the same (Wine does not enforce access lists)";
 
@@ -490,10 +492,19 @@ TEST_F(FileLayer, AFileLetGoAfterAFailedAttemptIsDeletedOnRetry) {
     file.reset();
     released.set();
   });
+  // However the test ends, the holder lets go and is waited for.
+  struct Ending {
+    const Event& letGo;
+    std::thread& holder;
+    ~Ending() {
+      letGo.set();
+      holder.join();
+    }
+  } ending{letGo, holder};
   ASSERT_TRUE(holding.awaited());
   ASSERT_TRUE(held);
 
-  UniqueHandle folder(::CreateFileW(native("").c_str(), FILE_TRAVERSE, 7, nullptr, OPEN_EXISTING,
+  UniqueHandle folder(::CreateFileW(native("").c_str(), FILE_TRAVERSE, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   std::vector<DWORD> failures;
   const DWORD result = win32::removeRetrying([&]() -> DWORD {
@@ -511,8 +522,6 @@ TEST_F(FileLayer, AFileLetGoAfterAFailedAttemptIsDeletedOnRetry) {
                ? ERROR_SUCCESS
                : ::GetLastError();
   });
-  letGo.set();
-  holder.join();
   EXPECT_EQ(result, DWORD{ERROR_SUCCESS});
   EXPECT_EQ(failures, std::vector<DWORD>{ERROR_SHARING_VIOLATION});
   EXPECT_FALSE(present("open.txt"));

@@ -185,9 +185,9 @@ struct ReachedFolder {
 };
 
 // Opens the folders of the path from the drive's root one at a time, each
-// relative to the one before and never through a link or junction: what
-// the path names is what gets opened, whatever links lie in it. A link on
-// the way fails the removal, naming the link.
+// relative to the one before and never through a link or junction, so that
+// no link on the way can send the removal elsewhere. A link on the way fails
+// the removal, naming the link.
 Result<ReachedFolder> reachFolderOf(const std::wstring& extended) {
   const std::size_t root = rootLength(extended);
   std::vector<std::wstring> names;
