@@ -1,14 +1,22 @@
 // The Win32 file layer on the real file system, in a fresh folder of the
 // user's temporary folder per test.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/filesystem.h"
+#include "platform/win32/entry_handles.h"
+#include "platform/win32/link_target.h"
+#include "platform/win32/removal_retry.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
 #include "test_child.h"
@@ -27,6 +35,35 @@ std::optional<unsigned long> codeOf(const std::string& text) {
   auto at = text.rfind(kMarker);
   if (at == std::string::npos || text.empty() || text.back() != ')') return std::nullopt;
   return std::stoul(text.substr(at + kMarker.size()));
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return ::CompareStringOrdinal(wide(a).c_str(), -1, wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The reparse data of a symbolic link or a junction, laid out as
+// FSCTL_GET_REPARSE_POINT answers it and FSCTL_SET_REPARSE_POINT takes it:
+// the header, the names' offsets and lengths, a symbolic link's flags, then
+// the substitute name and the print name, each followed by a NUL.
+std::string reparseData(DWORD tag, const std::wstring& substitute, const std::wstring& print, DWORD flags = 0) {
+  auto put = [](std::string& out, auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto substituteSize = static_cast<std::uint16_t>(substitute.size() * sizeof(wchar_t));
+  const auto printSize = static_cast<std::uint16_t>(print.size() * sizeof(wchar_t));
+  std::string body;
+  put(body, std::uint16_t{0});
+  put(body, substituteSize);
+  put(body, static_cast<std::uint16_t>(substituteSize + sizeof(wchar_t)));
+  put(body, printSize);
+  if (tag == IO_REPARSE_TAG_SYMLINK) put(body, std::uint32_t{flags});
+  body.append(reinterpret_cast<const char*>(substitute.c_str()), substituteSize + sizeof(wchar_t));
+  body.append(reinterpret_cast<const char*>(print.c_str()), printSize + sizeof(wchar_t));
+  std::string data;
+  put(data, std::uint32_t{tag});
+  put(data, static_cast<std::uint16_t>(body.size()));
+  put(data, std::uint16_t{0});
+  return data + body;
 }
 
 class FileLayer : public ::testing::Test {
@@ -91,6 +128,39 @@ class FileLayer : public ::testing::Test {
 
   bool present(const std::string& relative) const {
     return ::GetFileAttributesW(native(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // Whether the entry itself is a link or junction, as the system shows it.
+  bool isLink(const std::string& relative) const {
+    UniqueHandle entry(::CreateFileW(native(relative).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    auto kind = entry.valid() ? win32::entryKindOf(entry.get()) : std::nullopt;
+    return kind && kind->isLink();
+  }
+
+  // Makes `relative` a junction to the folder `target` (below the test's
+  // folder, missing or not); false where the system makes none (Wine).
+  bool junction(const std::string& relative, const std::string& target) const {
+    if (!::CreateDirectoryW(native(relative).c_str(), nullptr)) return false;
+    UniqueHandle entry(::CreateFileW(native(relative).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const std::wstring to = wide(path(target));
+    const std::string data = reparseData(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\" + to, to);
+    DWORD returned = 0;
+    const bool made = entry.valid() && ::DeviceIoControl(entry.get(), FSCTL_SET_REPARSE_POINT,
+                                                         const_cast<char*>(data.data()),
+                                                         static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+    entry.reset();
+    if (!made) ::RemoveDirectoryW(native(relative).c_str());
+    return made && isLink(relative);
+  }
+
+  // Makes `relative` a symbolic link to `target` as written; false where the
+  // system makes none (no developer mode, or Wine, whose call answers true
+  // and makes nothing).
+  bool symbolicLink(const std::string& relative, const std::string& target, bool toFolder) const {
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    return ::CreateSymbolicLinkW(native(relative).c_str(), wide(target).c_str(), flags) && isLink(relative);
   }
 
   std::wstring root_;
@@ -246,6 +316,12 @@ TEST_F(FileLayer, RemovalFailuresCarryTheSystemsCode) {
       {"FolderNotEmpty", files.removeEmptyFolder(path("full")), ERROR_DIR_NOT_EMPTY},
       {"FileThatIsAFolder", files.removeFile(path("full")), ERROR_ACCESS_DENIED},
       {"FileThatIsMissing", files.removeFile(path("missing.txt")), ERROR_FILE_NOT_FOUND},
+      {"FileInAMissingFolder", files.removeFile(path("missing\\x.txt")), ERROR_PATH_NOT_FOUND},
+      {"TreeBelowAFile", files.removeTree(path("plain.txt\\x")), ERROR_PATH_NOT_FOUND},
+      {"EmptyFolderThatIsAFile", files.removeEmptyFolder(path("plain.txt")), ERROR_DIRECTORY},
+      // An extended path keeps ".." as a name; a removal never steps up by it.
+      {"ExtendedPathWithDots", files.removeTree("\\\\?\\" + path("full\\inner\\..\\..\\plain.txt")),
+       ERROR_INVALID_NAME},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result) << c.name;
@@ -255,30 +331,200 @@ TEST_F(FileLayer, RemovalFailuresCarryTheSystemsCode) {
   EXPECT_TRUE(present("full/inner"));
 }
 
-TEST_F(FileLayer, AFileInUseIsRetriedThenReported) {
+TEST_F(FileLayer, RemovalsAskTheCheckAboutTheEntryTheyReach) {
+  struct Case {
+    const char* name;
+    std::string written;  // the path handed to the removal, its folders not in their own case
+    std::string reached;  // what the check is given, below the test's folder
+    std::function<Status(const std::string&, const ReachedEntryCheck&)> remove;
+  };
+  const Case cases[] = {
+      {"File", path("sub\\File.txt"), "\\Sub\\File.txt",
+       [&](const std::string& p, const ReachedEntryCheck& check) { return files.removeFile(p, check); }},
+      {"EmptyFolder", path("SUB\\Empty"), "\\Sub\\Empty",
+       [&](const std::string& p, const ReachedEntryCheck& check) { return files.removeEmptyFolder(p, check); }},
+      {"Tree", path("sub\\tree"), "\\Sub\\tree",
+       [&](const std::string& p, const ReachedEntryCheck& check) { return files.removeTree(p, check); }},
+  };
+  folder("Sub/Empty");
+  folder("Sub/tree/deeper");
+  file("Sub/File.txt");
+  file("Sub/tree/deeper/locked.txt", "keep", FILE_ATTRIBUTE_READONLY);
+  const std::string base = "\\\\?\\" + path();
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    auto refused = c.remove(c.written, [&](const std::string& reached) -> Status {
+      asked.push_back(reached);
+      return fail("not this one");
+    });
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_EQ(refused.error(), "not this one") << c.name;
+    ASSERT_EQ(asked.size(), 1u) << c.name;
+    // The folders above the test's own are the system's to name.
+    ASSERT_GT(asked[0].size(), base.size()) << c.name << ": " << asked[0];
+    EXPECT_TRUE(sameIgnoringCase(asked[0].substr(0, base.size()), base)) << c.name << ": " << asked[0];
+    EXPECT_EQ(asked[0].substr(base.size()), c.reached) << c.name;
+  }
+  EXPECT_TRUE(present("Sub/File.txt"));
+  EXPECT_TRUE(present("Sub/Empty"));
+  EXPECT_TRUE(present("Sub/tree/deeper/locked.txt"));
+
+  for (const Case& c : cases) {
+    std::size_t askedTimes = 0;
+    auto removed = c.remove(c.written, [&](const std::string&) -> Status {
+      ++askedTimes;
+      return Done{};
+    });
+    EXPECT_TRUE(removed) << c.name << ": " << removed.error();
+    EXPECT_EQ(askedTimes, 1u) << c.name;
+  }
+  EXPECT_FALSE(present("Sub/File.txt"));
+  EXPECT_FALSE(present("Sub/Empty"));
+  EXPECT_FALSE(present("Sub/tree"));
+
+  // An entry that is not there is not asked about.
+  bool asked = false;
+  auto missing = files.removeFile(path("Sub\\File.txt"), [&](const std::string&) -> Status {
+    asked = true;
+    return Done{};
+  });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(codeOf(missing.error()), ERROR_FILE_NOT_FOUND) << missing.error();
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(FileLayer, CanonicalPathKeepsTheNamesBelowAFolderItCannotOpenAsWritten) {
+  // "Locked" may not be listed and "Inner" not even looked at: the system
+  // cannot say where "Inner" leads, as with another user's profile folder.
+  folder("Locked/Inner");
+  auto protect = [&](const std::string& relative, const wchar_t* descriptor) {
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1, &security,
+                                                                       nullptr));
+    const BOOL set = ::SetFileSecurityW(native(relative).c_str(), DACL_SECURITY_INFORMATION, security);
+    ::LocalFree(security);
+    ASSERT_TRUE(set) << relative << ": " << win32::systemText(::GetLastError());
+  };
+  constexpr const wchar_t* kOpen = L"D:P(A;OICI;FA;;;WD)";
+  struct Restore {
+    std::function<void()> undo;
+    ~Restore() { undo(); }
+  } restore{[&] {
+    protect("Locked/Inner", kOpen);
+    protect("Locked", kOpen);
+  }};
+  protect("Locked", L"D:P(D;;0x1;;;WD)(A;;FA;;;WD)");        // no listing
+  protect("Locked/Inner", L"D:P(D;;0x80;;;WD)(A;;FA;;;WD)");  // no reading of attributes
+  UniqueHandle inner(::CreateFileW(native("Locked/Inner").c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (inner.valid()) GTEST_SKIP() << "this system opens the folder all the same (Wine does not enforce access lists)";
+
+  EXPECT_FALSE(files.exists(path("Locked\\Inner")));
+  auto canonical = files.canonicalPath(path("locked\\inner\\Below"));
+  ASSERT_TRUE(canonical) << canonical.error();
+  ASSERT_TRUE(canonical->has_value());
+  EXPECT_TRUE(canonical->value().ends_with("\\Locked\\inner\\Below")) << canonical->value();
+  // The removal meets the system's refusal, not a link.
+  auto removed = files.removeFile(path("Locked\\Inner\\x.txt"));
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(codeOf(removed.error()), ERROR_ACCESS_DENIED) << removed.error();
+}
+
+TEST_F(FileLayer, AFileInUseIsReportedAndKept) {
   folder("busy");
   file("busy/open.txt");
   // Held without delete sharing: deletion fails with a sharing violation.
   UniqueHandle held(::CreateFileW(native("busy/open.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held.valid());
-  const auto start = std::chrono::steady_clock::now();
   auto failed = files.removeTree(path("busy"));
-  const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(failed);
   EXPECT_EQ(codeOf(failed.error()), ERROR_SHARING_VIOLATION) << failed.error();
-  EXPECT_LT(took, std::chrono::seconds(2)) << "the retries are bounded";
   EXPECT_TRUE(present("busy/open.txt"));
 
-  // Let go during the retries: the removal then succeeds.
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    held.reset();
-  });
+  held.reset();
   auto removed = files.removeTree(path("busy"));
-  releaser.join();
   EXPECT_TRUE(removed) << removed.error();
   EXPECT_FALSE(present("busy"));
+}
+
+TEST(RemovalRetryTest, RetriesOnlyWhatMayPassAndOnlySoOften) {
+  struct Case {
+    const char* name;
+    std::vector<DWORD> answers;  // of the step, one per call; the last one repeats
+    DWORD result;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"BusyThenLetGo", {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_SUCCESS}, ERROR_SUCCESS, 3},
+      {"DeletePendingThenGone", {ERROR_ACCESS_DENIED, ERROR_DELETE_PENDING, ERROR_FILE_NOT_FOUND},
+       ERROR_FILE_NOT_FOUND, 3},
+      {"NeverEmpty", {ERROR_DIR_NOT_EMPTY}, ERROR_DIR_NOT_EMPTY, win32::kRemovalAttempts},
+      {"OtherFailuresAtOnce", {ERROR_INVALID_NAME, ERROR_SUCCESS}, ERROR_INVALID_NAME, 1},
+  };
+  for (const Case& c : cases) {
+    std::size_t calls = 0;
+    const DWORD result = win32::removeRetrying([&] {
+      return c.answers[std::min(calls++, c.answers.size() - 1)];
+    });
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(FileLayer, AFileLetGoAfterAFailedAttemptIsDeletedOnRetry) {
+  file("open.txt");
+  // Another thread holds the file without delete sharing until it is told
+  // to let go; it says when it holds the file and when it has let go.
+  struct Event {
+    UniqueHandle handle{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    void set() const { ::SetEvent(handle.get()); }
+    bool awaited() const { return ::WaitForSingleObject(handle.get(), 60'000) == WAIT_OBJECT_0; }  // hang guard
+  };
+  Event holding, letGo, released;
+  bool held = false;
+  std::thread holder([&] {
+    UniqueHandle file(::CreateFileW(native("open.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    held = file.valid();
+    holding.set();
+    letGo.awaited();
+    file.reset();
+    released.set();
+  });
+  // However the test ends, the holder lets go and is waited for.
+  struct Ending {
+    const Event& letGo;
+    std::thread& holder;
+    ~Ending() {
+      letGo.set();
+      holder.join();
+    }
+  } ending{letGo, holder};
+  ASSERT_TRUE(holding.awaited());
+  ASSERT_TRUE(held);
+
+  UniqueHandle folder(::CreateFileW(native("").c_str(), FILE_TRAVERSE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  std::vector<DWORD> failures;
+  const DWORD result = win32::removeRetrying([&]() -> DWORD {
+    win32::OpenedEntry entry = win32::openEntryIn(folder.get(), L"open.txt", DELETE);
+    if (!entry.ok()) {
+      failures.push_back(entry.error);
+      if (failures.size() == 1) {  // the removal is now retrying: let go
+        letGo.set();
+        released.awaited();
+      }
+      return entry.error;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return ::SetFileInformationByHandle(entry.handle.get(), FileDispositionInfo, &disposition, sizeof disposition)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+  });
+  EXPECT_EQ(result, DWORD{ERROR_SUCCESS});
+  EXPECT_EQ(failures, std::vector<DWORD>{ERROR_SHARING_VIOLATION});
+  EXPECT_FALSE(present("open.txt"));
 }
 
 TEST_F(FileLayer, LongPathsWork) {
@@ -353,35 +599,173 @@ TEST_F(FileLayer, ACaseOnlyRenameChangesTheNamesCase) {
   EXPECT_EQ(entries->front().name, "B.TXT");
 }
 
+// Wine makes neither junctions (FSCTL_SET_REPARSE_POINT is not supported)
+// nor symbolic links (CreateSymbolicLinkW answers true and makes nothing):
+// the tests below run on Windows and say so under Wine.
+constexpr const char* kNoJunctions = "this system makes no junctions (Wine has no reparse points)";
+constexpr const char* kNoSymbolicLinks =
+    "this system makes no symbolic links (developer mode or administrator rights are needed; Wine makes none)";
+
 TEST_F(FileLayer, LinksAndJunctionsAreRemovedAsLinks) {
-  if (testing::underWine())
-    GTEST_SKIP() << "Wine does not reproduce symbolic links and junctions (no reparse points on its Unix files)";
   folder("kept");
   file("kept/precious.txt");
   folder("tree");
-  const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  if (!::CreateSymbolicLinkW(native("tree/folder-link").c_str(), native("kept").c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged))
-    GTEST_SKIP() << "symbolic links need developer mode or administrator rights here";
-  ASSERT_TRUE(::CreateSymbolicLinkW(native("tree/file-link").c_str(), native("kept/precious.txt").c_str(), unprivileged));
-  ASSERT_TRUE(::CreateSymbolicLinkW(native("link-at-path").c_str(), native("kept").c_str(),
-                                    SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged));
+  if (!junction("tree/junction", "kept")) GTEST_SKIP() << kNoJunctions;
+  ASSERT_TRUE(junction("junction-at-path", "kept"));
+  const bool symbolic = symbolicLink("tree/folder-link", path("kept"), true) &&
+                        symbolicLink("tree/file-link", path("kept\\precious.txt"), false) &&
+                        symbolicLink("link-at-path", path("kept"), true);
 
   auto entries = files.listFolder(path("tree"));
   ASSERT_TRUE(entries) << entries.error();
   for (const auto& entry : *entries) {
     EXPECT_TRUE(entry.isLink) << entry.name;
-    EXPECT_EQ(entry.isFolder, entry.name == "folder-link") << entry.name;
+    EXPECT_EQ(entry.isFolder, entry.name != "file-link") << entry.name;
   }
-  auto canonical = files.canonicalPath(path("tree\\folder-link\\precious.txt"));
+  auto canonical = files.canonicalPath(path("tree\\junction\\precious.txt"));
   ASSERT_TRUE(canonical && canonical->has_value());
   EXPECT_TRUE(canonical->value().ends_with("\\kept\\precious.txt")) << canonical->value();
 
   ASSERT_TRUE(files.removeTree(path("tree")));
-  ASSERT_TRUE(files.removeTree(path("link-at-path")));
+  ASSERT_TRUE(files.removeTree(path("junction-at-path")));
   EXPECT_FALSE(present("tree"));
-  EXPECT_FALSE(present("link-at-path"));
+  EXPECT_FALSE(present("junction-at-path"));
+  if (symbolic) {
+    ASSERT_TRUE(files.removeTree(path("link-at-path")));
+    EXPECT_FALSE(present("link-at-path"));
+  }
   EXPECT_TRUE(present("kept/precious.txt"));
+}
+
+TEST_F(FileLayer, ARemovalNeverPassesThroughALink) {
+  // alice's Temp folder turned into a junction to bob's documents.
+  folder("bob/Documents/letters");
+  file("bob/Documents/precious.txt");
+  folder("alice");
+  if (!junction("alice/Temp", "bob/Documents")) GTEST_SKIP() << kNoJunctions;
+  bool asked = false;
+  auto check = [&](const std::string&) -> Status {
+    asked = true;
+    return Done{};
+  };
+  struct Case {
+    const char* name;
+    Status result;
+    std::string link;  // as the path names it
+  };
+  const Case cases[] = {
+      {"File", files.removeFile(path("alice\\Temp\\precious.txt"), check), path("alice\\Temp")},
+      {"EmptyFolder", files.removeEmptyFolder(path("alice\\temp\\letters"), check), path("alice\\temp")},
+      {"Tree", files.removeTree(path("alice\\Temp\\letters"), check), path("alice\\Temp")},
+      {"Deeper", files.removeFile(path("alice\\Temp\\letters\\missing.txt"), check), path("alice\\Temp")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result) << c.name;
+    EXPECT_EQ(c.result.error(), removalThroughLinkText(c.link)) << c.name;
+  }
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(present("bob/Documents/precious.txt"));
+  EXPECT_TRUE(present("bob/Documents/letters"));
+
+  // The junction itself goes as a link, whichever removal names it.
+  ASSERT_TRUE(files.removeFile(path("alice\\Temp")));
+  ASSERT_TRUE(junction("alice/Temp", "bob/Documents"));
+  ASSERT_TRUE(files.removeEmptyFolder(path("alice\\Temp")));
+  ASSERT_TRUE(junction("alice/Temp", "bob/Documents"));
+  ASSERT_TRUE(files.removeTree(path("alice\\Temp")));
+  EXPECT_FALSE(present("alice/Temp"));
+  EXPECT_TRUE(present("bob/Documents/precious.txt"));
+}
+
+TEST_F(FileLayer, CanonicalPathFollowsALinkThatLeadsNowhere) {
+  if (!junction("to-gone", "gone\\deeper")) GTEST_SKIP() << kNoJunctions;
+  auto canonical = files.canonicalPath(path("to-gone\\x.txt"));
+  ASSERT_TRUE(canonical) << canonical.error();
+  ASSERT_TRUE(canonical->has_value());
+  EXPECT_TRUE(canonical->value().ends_with("\\gone\\deeper\\x.txt")) << canonical->value();
+
+  // Two junctions that lead to each other are followed a bounded number of
+  // times.
+  ASSERT_TRUE(junction("ping", "pong"));
+  ASSERT_TRUE(junction("pong", "ping"));
+  auto loop = files.canonicalPath(path("ping\\x"));
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(codeOf(loop.error()), ERROR_CANT_RESOLVE_FILENAME) << loop.error();
+
+  // A relative symbolic link counts from its own folder.
+  folder("links");
+  if (!symbolicLink("links/relative", "..\\elsewhere\\y", true)) GTEST_SKIP() << kNoSymbolicLinks;
+  canonical = files.canonicalPath(path("links\\relative\\x.txt"));
+  ASSERT_TRUE(canonical) << canonical.error();
+  ASSERT_TRUE(canonical->has_value());
+  EXPECT_TRUE(canonical->value().ends_with(utf8(root_.substr(root_.find_last_of(L'\\'))) + "\\elsewhere\\y\\x.txt"))
+      << canonical->value();
+}
+
+TEST(LinkTargetTest, ReadsTheTargetFromReparseData) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::wstring link;         // the link's own path
+    std::wstring destination;  // empty: refused with `failure`
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"AbsoluteSymbolicLink",
+       reparseData(IO_REPARSE_TAG_SYMLINK, L"\\??\\C:\\Users\\bob\\Documents", L"C:\\Users\\bob\\Documents"),
+       L"\\\\?\\C:\\Users\\alice\\Temp", L"\\\\?\\C:\\Users\\bob\\Documents", ""},
+      {"RelativeSymbolicLink",
+       reparseData(IO_REPARSE_TAG_SYMLINK, L"..\\other\\.\\x", L"..\\other\\.\\x", SYMLINK_FLAG_RELATIVE),
+       L"\\\\?\\C:\\a\\b\\link", L"\\\\?\\C:\\a\\other\\x", ""},
+      {"RelativeNeverAboveTheRoot", reparseData(IO_REPARSE_TAG_SYMLINK, L"..\\..\\..\\x", L"", SYMLINK_FLAG_RELATIVE),
+       L"\\\\?\\C:\\a\\link", L"\\\\?\\C:\\x", ""},
+      {"RelativeFromTheDrivesRoot", reparseData(IO_REPARSE_TAG_SYMLINK, L"\\x\\y", L"", SYMLINK_FLAG_RELATIVE),
+       L"\\\\?\\D:\\a\\link", L"\\\\?\\D:\\x\\y", ""},
+      {"Junction", reparseData(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\C:\\Target\\", L"C:\\Target\\"),
+       L"\\\\?\\C:\\link", L"\\\\?\\C:\\Target", ""},
+      {"JunctionToAVolume",
+       reparseData(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\Volume{0b1e2c3d-0000-0000-0000-100000000000}\\", L""),
+       L"\\\\?\\C:\\mnt", L"", "its target \\??\\Volume{0b1e2c3d-0000-0000-0000-100000000000}\\ is not on a drive"},
+      {"SymbolicLinkToAShare", reparseData(IO_REPARSE_TAG_SYMLINK, L"\\??\\UNC\\server\\share", L""),
+       L"\\\\?\\C:\\link", L"", "its target \\??\\UNC\\server\\share is not on a drive"},
+  };
+  for (const Case& c : cases) {
+    auto target = win32::linkTargetFromReparseData(c.data);
+    ASSERT_TRUE(target) << c.name << ": " << target.error();
+    auto destination = win32::linkDestination(c.link, *target);
+    if (c.destination.empty()) {
+      ASSERT_FALSE(destination) << c.name;
+      EXPECT_EQ(destination.error(), c.failure) << c.name;
+    } else {
+      ASSERT_TRUE(destination) << c.name << ": " << destination.error();
+      EXPECT_EQ(*destination, c.destination) << c.name;
+    }
+  }
+}
+
+TEST(LinkTargetTest, RefusesDataThatIsNoLinkOrDoesNotHoldTogether) {
+  const std::string link = reparseData(IO_REPARSE_TAG_SYMLINK, L"\\??\\C:\\x", L"C:\\x");
+  std::string nameTooLong = link;
+  nameTooLong[10] = static_cast<char>(0x7f);  // the substitute name's length, past the data
+  std::string dedup = link;
+  const std::uint32_t dedupTag = IO_REPARSE_TAG_DEDUP;
+  std::memcpy(dedup.data(), &dedupTag, sizeof dedupTag);
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"Empty", "", "its reparse data is damaged"},
+      {"CutShort", link.substr(0, link.size() - 6), "its reparse data is damaged"},
+      {"NameBeyondTheData", nameTooLong, "its reparse data is damaged"},
+      {"NoLink", dedup, "the reparse point is no link"},
+  };
+  for (const Case& c : cases) {
+    auto target = win32::linkTargetFromReparseData(c.data);
+    ASSERT_FALSE(target) << c.name;
+    EXPECT_EQ(target.error(), c.failure) << c.name;
+  }
 }
 
 TEST(SystemTextTest, IsTheSystemsMessageWithTheCode) {

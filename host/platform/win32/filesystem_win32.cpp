@@ -5,25 +5,32 @@
 // What Windows itself decides is left to it: the order of a folder's
 // entries, read-only files refused by deletion and by writing, case-only
 // renames. Added here: metadata follows links (a link's own attributes are
-// never taken for its target's), links and junctions inside a removed tree
-// are removed as links, and a tree's removal retries entries that are busy.
+// never taken for its target's), a canonical path follows also a link that
+// leads nowhere, and the removals never act through a link: they open their
+// way from the drive's root one folder at a time (entry_handles.h), delete
+// by handle, remove links met inside a tree as links, and retry entries that
+// are busy.
 #include "platform/filesystem.h"
 
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
+#include "platform/win32/entry_handles.h"
 #include "platform/win32/extended_path.h"
+#include "platform/win32/link_target.h"
+#include "platform/win32/removal_retry.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace tarnwick::platform {
 namespace {
 
+using win32::EntryKind;
 using win32::extendedPathOf;
+using win32::isLinkTag;
 using win32::lastError;
+using win32::OpenedEntry;
 using win32::systemError;
 using win32::UniqueHandle;
 
@@ -31,22 +38,11 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
-// Whether a reparse point is a link: a symbolic link or a junction (mount
-// point). Other reparse points (cloud placeholders, deduplicated files) are
-// ordinary files and folders to the host.
-bool isLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
-
 // Opens what the path leads to, links followed, for reading its metadata
 // only; folders too.
 UniqueHandle openFollowing(const std::wstring& path) {
   return UniqueHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// Opens the entry itself: a link is not followed.
-UniqueHandle openItself(const std::wstring& path, DWORD access, DWORD share) {
-  return UniqueHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 struct Metadata {
@@ -76,28 +72,6 @@ Result<Metadata> metadataOf(const std::wstring& path) {
   return Metadata{(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, {}};
 }
 
-// The attributes of the entry itself (a link's own), with its reparse tag.
-struct OwnAttributes {
-  DWORD attributes = 0;
-  DWORD reparseTag = 0;
-  bool isFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-  bool isLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkTag(reparseTag); }
-};
-
-Result<OwnAttributes> ownAttributesOf(const std::wstring& path) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
-    // A root ("C:\") has no entry in a folder.
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
-    return OwnAttributes{attributes, 0};
-  }
-  ::FindClose(search);
-  return OwnAttributes{found.dwFileAttributes,
-                       (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found.dwReserved0 : 0};
-}
-
 std::wstring joined(const std::wstring& folder, const std::wstring& name) {
   if (!folder.empty() && folder.back() == L'\\') return folder + name;
   return folder + L'\\' + name;
@@ -125,88 +99,6 @@ DWORD forEachEntry(const std::wstring& folder, const Visit& visit) {
   return result;
 }
 
-// Runs a removal, again a bounded number of times while the system says the
-// entry is in use, already waiting for deletion (which Windows reports as
-// access denied), or a folder not yet empty: another process may still be
-// letting go of it, or a deletion below it may not have completed.
-template <class Removal>
-DWORD removeRetrying(const Removal& remove) {
-  constexpr int kAttempts = 5;
-  for (int attempt = 1;; ++attempt) {
-    if (remove()) return ERROR_SUCCESS;
-    const DWORD code = ::GetLastError();
-    const bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
-                           code == ERROR_ACCESS_DENIED || code == ERROR_DELETE_PENDING ||
-                           code == ERROR_DIR_NOT_EMPTY;
-    if (!transient || attempt == kAttempts) return code;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
-  }
-}
-
-// Removes a link as a link: a folder link (or junction) with the folder
-// call, a file link with the file call. Neither touches the target.
-BOOL removeLink(const std::wstring& path, bool isFolder) {
-  return isFolder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
-}
-
-// Deletes a file of a tree, read-only or not. The read-only attribute is
-// cleared first; it is put back when the deletion fails, so a file that
-// stays keeps its protection.
-DWORD removeTreeFile(const std::wstring& path, DWORD attributes) {
-  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (readOnly && !::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
-    const DWORD code = ::GetLastError();
-    return isMissing(code) ? ERROR_SUCCESS : code;
-  }
-  const DWORD code = removeRetrying([&] { return ::DeleteFileW(path.c_str()); });
-  if (code != ERROR_SUCCESS && readOnly) ::SetFileAttributesW(path.c_str(), attributes);
-  return isMissing(code) ? ERROR_SUCCESS : code;
-}
-
-// Deletes everything inside a folder, then the folder. While its entries are
-// removed the folder is held open without delete sharing, so it cannot be
-// renamed or replaced by a link meanwhile: the names below it keep naming
-// what was enumerated, and nothing outside the tree is reached.
-DWORD removeFolderTree(const std::wstring& folder) {
-  DWORD attributes = 0;
-  {
-    UniqueHandle pinned = openItself(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (!pinned.valid()) {
-      const DWORD code = ::GetLastError();
-      return isMissing(code) ? ERROR_SUCCESS : code;
-    }
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(pinned.get(), FileAttributeTagInfo, &tag, sizeof tag)) return ::GetLastError();
-    attributes = tag.FileAttributes;
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tag.ReparseTag)) {
-      // Turned into a link since it was enumerated: remove the link only.
-      pinned.reset();
-      return removeRetrying([&] { return removeLink(folder, true); });
-    }
-
-    const DWORD listed = forEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) -> DWORD {
-      const std::wstring path = joined(folder, entry.cFileName);
-      const DWORD attributes = entry.dwFileAttributes;
-      const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(entry.dwReserved0);
-      DWORD code;
-      if (isLink)
-        code = removeRetrying([&] { return removeLink(path, isFolder); });
-      else if (isFolder)
-        code = removeFolderTree(path);
-      else
-        code = removeTreeFile(path, attributes);
-      return isMissing(code) ? ERROR_SUCCESS : code;  // vanished meanwhile
-    });
-    if (listed != ERROR_SUCCESS && !isMissing(listed)) return listed;
-  }
-  // A read-only folder would refuse its removal as a read-only file does.
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    ::SetFileAttributesW(folder.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-  const DWORD code = removeRetrying([&] { return ::RemoveDirectoryW(folder.c_str()); });
-  return isMissing(code) ? ERROR_SUCCESS : code;
-}
-
 // Where the names below the root begin: after "\\?\C:\", or after
 // "\\?\UNC\server\share\".
 std::size_t rootLength(const std::wstring& extended) {
@@ -232,6 +124,207 @@ Status refuseReadOnlyTarget(const std::wstring& path) {
 Status statusOf(DWORD code) {
   if (code == ERROR_SUCCESS) return Done{};
   return systemError(code);
+}
+
+// A path for an error text: without its "\\?\" prefix.
+std::string shownPath(const std::wstring& extended) {
+  auto utf8 = win32::utf8FromWide(win32::withoutExtendedPrefix(extended));
+  return utf8 ? std::move(*utf8) : std::string("(a path that is not valid Unicode)");
+}
+
+// ---------------------------------------------------------------- where a path leads
+
+// Where the extended path really leads. The longest leading part that can be
+// opened (links followed) is asked of the system and the names below it are
+// kept as written: names that do not exist, and names that this user may
+// not look at. A link on the way whose target cannot be opened is followed
+// by its own data instead, and the search begins again at its destination.
+Result<std::wstring> followedPath(std::wstring path) {
+  constexpr int kMostLinks = 63;  // as many as the system follows in one name
+  for (int links = 0;; ++links) {
+    const std::size_t root = rootLength(path);
+    while (path.size() > root && path.back() == L'\\') path.pop_back();
+    std::wstring existing = path;
+    std::wstring missing;
+    std::wstring destination;
+    for (;;) {
+      if (UniqueHandle file = openFollowing(existing); file.valid()) {
+        auto final = win32::finalPathOf(file.get());
+        if (!final) return fail(final.error());
+        return missing.empty() ? std::move(*final) : joined(*final, missing);
+      }
+      const DWORD code = ::GetLastError();
+      auto link = win32::linkDestinationOf(existing);
+      if (!link) return fail(link.error());
+      if (*link) {
+        destination = std::move(**link);
+        break;
+      }
+      if (existing.size() <= root) return systemError(code);  // not even the volume's root
+      const std::size_t cut = existing.find_last_of(L'\\');
+      std::wstring name = existing.substr(cut + 1);
+      missing = missing.empty() ? name : name + L'\\' + missing;
+      existing.resize(std::max(cut, root));  // a root keeps its backslash
+    }
+    if (links == kMostLinks) return systemError(ERROR_CANT_RESOLVE_FILENAME);
+    path = missing.empty() ? std::move(destination) : joined(destination, missing);
+  }
+}
+
+// ---------------------------------------------------------------- reaching an entry
+
+constexpr ACCESS_MASK kPassingAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr ACCESS_MASK kRemovalAccess = DELETE | FILE_READ_ATTRIBUTES;
+constexpr ACCESS_MASK kListingAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+
+// The open folder that holds the entry a removal is after, and the entry's
+// name in it.
+struct ReachedFolder {
+  UniqueHandle folder;
+  std::wstring entryName;
+};
+
+// Opens the folders of the path from the drive's root one at a time, each
+// relative to the one before and never through a link or junction, so that
+// no link on the way can send the removal elsewhere. A link on the way fails
+// the removal, naming the link.
+Result<ReachedFolder> reachFolderOf(const std::wstring& extended) {
+  const std::size_t root = rootLength(extended);
+  std::vector<std::wstring> names;
+  for (std::size_t at = root; at < extended.size();) {
+    std::size_t end = extended.find(L'\\', at);
+    if (end == std::wstring::npos) end = extended.size();
+    if (end > at) names.push_back(extended.substr(at, end - at));
+    at = end + 1;
+  }
+  if (names.empty()) return systemError(ERROR_ACCESS_DENIED);  // a volume's root is not removed
+  // An extended path keeps "." and ".." as written; as names they would step
+  // elsewhere than down.
+  for (const std::wstring& name : names)
+    if (name == L"." || name == L"..") return systemError(ERROR_INVALID_NAME);
+
+  const std::wstring rootPath = extended.substr(0, root);
+  UniqueHandle folder(::CreateFileW(rootPath.c_str(), kPassingAccess | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.valid()) return lastError();
+  std::wstring passed = rootPath;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    passed = joined(passed, names[i]);
+    OpenedEntry next = win32::openEntryIn(folder.get(), names[i], kPassingAccess);
+    // A folder on the way that is missing leaves the path not found, as
+    // the system says for a whole path.
+    if (!next.ok()) return systemError(next.error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : next.error);
+    auto kind = win32::entryKindOf(next.handle.get());
+    if (!kind) return lastError();
+    if (kind->isLink()) return fail(removalThroughLinkText(shownPath(passed)));
+    if (!kind->isFolder()) return systemError(ERROR_PATH_NOT_FOUND);
+    folder = std::move(next.handle);
+  }
+  return ReachedFolder{std::move(folder), names.back()};
+}
+
+// Asks `admitted` about the reached entry, named by where its folder really
+// is (as it is open now) and its name.
+Status checkReached(const ReachedEntryCheck& admitted, const ReachedFolder& reached) {
+  if (!admitted) return Done{};
+  auto folder = win32::finalPathOf(reached.folder.get());
+  if (!folder) return fail(folder.error());
+  auto path = win32::utf8FromWide(joined(*folder, reached.entryName));
+  if (!path) return fail(path.error());
+  return admitted(*path);
+}
+
+// ---------------------------------------------------------------- deleting by handle
+
+// The extended disposition's value in FILE_INFO_BY_HANDLE_CLASS, which
+// MinGW-w64's headers declare only for a Windows version they never select.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
+// Whether the system lacks the extended disposition: Windows 10 before
+// version 1709, file systems without POSIX deletion, Wine.
+bool lacksExtendedDisposition(DWORD code) {
+  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
+}
+
+// Gives the open entry (opened with FILE_WRITE_ATTRIBUTES) these attributes;
+// its times stay.
+bool setAttributes(HANDLE entry, DWORD attributes) {
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO basic{};  // times of zero are left as they are
+  basic.FileAttributes = attributes & kSettable;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // zero would change nothing
+  return ::SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Deletes the entry open with DELETE access; a link is deleted itself. Its
+// name goes as soon as the handle is closed (with the older disposition:
+// when every handle to it is). A read-only entry is deleted only when
+// `evenReadOnly`: inside a tree.
+DWORD deleteOpenEntry(HANDLE entry, const EntryKind& kind, bool evenReadOnly) {
+  FILE_DISPOSITION_INFO_EX extended{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  if (evenReadOnly) extended.Flags |= FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
+  if (::SetFileInformationByHandle(entry, kFileDispositionInfoEx, &extended, sizeof extended)) return ERROR_SUCCESS;
+  DWORD code = ::GetLastError();
+  if (!lacksExtendedDisposition(code)) return code;
+
+  // The older disposition refuses a read-only entry: the attribute is
+  // cleared first and put back if the deletion fails, so that an entry that
+  // stays keeps its protection.
+  UniqueHandle writable;
+  if (evenReadOnly && kind.isReadOnly()) {
+    OpenedEntry reopened = win32::reopenEntry(entry, FILE_WRITE_ATTRIBUTES);
+    if (!reopened.ok()) return reopened.error;
+    if (!setAttributes(reopened.handle.get(), kind.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
+      return ::GetLastError();
+    writable = std::move(reopened.handle);
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (::SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition)) return ERROR_SUCCESS;
+  code = ::GetLastError();
+  if (writable.valid()) setAttributes(writable.get(), kind.attributes);
+  return code;
+}
+
+DWORD removeOpenTreeEntry(HANDLE entry);
+
+// Removes the entry `name` of the open folder as part of a tree: opened
+// relative to the folder, so that no name below the tree's top can lead
+// out of it, whatever is renamed or replaced meanwhile.
+DWORD removeTreeEntry(HANDLE folder, const std::wstring& name) {
+  OpenedEntry entry;
+  const DWORD opened = win32::removeRetrying([&] {
+    entry = win32::openEntryIn(folder, name, kRemovalAccess);
+    return entry.error;
+  });
+  if (opened != ERROR_SUCCESS) return opened;
+  return removeOpenTreeEntry(entry.handle.get());
+}
+
+// Deletes everything inside the open folder; an entry that has vanished
+// meanwhile is skipped.
+DWORD emptyFolder(HANDLE folder) {
+  OpenedEntry listing = win32::reopenEntry(folder, kListingAccess, FILE_DIRECTORY_FILE);
+  if (!listing.ok()) return listing.error;
+  auto names = win32::entryNamesIn(listing.handle.get());
+  if (!names) return ::GetLastError();
+  for (const std::wstring& name : *names) {
+    const DWORD code = removeTreeEntry(listing.handle.get(), name);
+    if (code != ERROR_SUCCESS && !isMissing(code)) return code;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Removes the open entry of a tree by what it is: a link as a link (its
+// target untouched), a folder with everything below it, a file even when it
+// is read-only.
+DWORD removeOpenTreeEntry(HANDLE entry) {
+  auto kind = win32::entryKindOf(entry);
+  if (!kind) return ::GetLastError();
+  if (kind->isFolder() && !kind->isLink())
+    if (const DWORD emptied = emptyFolder(entry); emptied != ERROR_SUCCESS) return emptied;
+  return win32::removeRetrying([&] { return deleteOpenEntry(entry, *kind, true); });
 }
 
 // Declares `name`, the extended form of the path `text`, or returns the
@@ -286,42 +379,11 @@ Result<std::optional<std::string>> FileSystem::canonicalPath(std::string_view pa
   auto extended = extendedPathOf(path);
   if (!extended) return fail(extended.error());
 
-  // The longest part of the path that exists is asked of the system; the
-  // names below it are kept as written.
-  std::wstring existing = *extended;
-  std::wstring missing;
-  const std::size_t root = rootLength(existing);
-  while (existing.size() > root && existing.back() == L'\\') existing.pop_back();
-  for (;;) {
-    UniqueHandle file = openFollowing(existing);
-    if (file.valid()) {
-      std::wstring final(MAX_PATH, L'\0');
-      for (;;) {
-        DWORD length = ::GetFinalPathNameByHandleW(file.get(), final.data(), static_cast<DWORD>(final.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return lastError();
-        if (length < final.size()) {
-          final.resize(length);
-          break;
-        }
-        final.resize(length + 1);
-      }
-      if (!missing.empty()) final = joined(final, missing);
-      auto utf8 = win32::utf8FromWide(final);
-      if (!utf8) return fail(utf8.error());
-      return std::optional<std::string>{std::move(*utf8)};
-    }
-    const DWORD code = ::GetLastError();
-    if (!isMissing(code) && code != ERROR_INVALID_NAME) return systemError(code);
-    // A link that is there but leads nowhere cannot be followed: refused,
-    // rather than judged by its own name.
-    if (openItself(existing, FILE_READ_ATTRIBUTES, kShareAll).valid()) return systemError(code);
-    if (existing.size() <= root) return systemError(code);  // not even the volume's root
-    const std::size_t cut = existing.find_last_of(L'\\');
-    std::wstring name = existing.substr(cut + 1);
-    missing = missing.empty() ? name : name + L'\\' + missing;
-    existing.resize(std::max(cut, root));  // a root keeps its backslash
-  }
+  auto followed = followedPath(*extended);
+  if (!followed) return fail(followed.error());
+  auto utf8 = win32::utf8FromWide(*followed);
+  if (!utf8) return fail(utf8.error());
+  return std::optional<std::string>{std::move(*utf8)};
 }
 
 Result<FileIdentity> FileSystem::identity(std::string_view path) const {
@@ -354,34 +416,51 @@ Result<std::vector<FolderEntry>> FileSystem::listFolder(std::string_view path) c
 
 // ---------------------------------------------------------------- removal
 
-Status FileSystem::removeFile(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
+Status FileSystem::removeFile(std::string_view path, const ReachedEntryCheck& admitted) const {
   TARNWICK_EXTENDED_OR_RETURN(file, path);
-  auto own = ownAttributesOf(file);
-  if (!own) return fail(own.error());
-  // A link goes as a link, a folder link with the folder call; a folder
-  // itself is no file (Windows answers access denied).
-  if (own->isLink()) {
-    if (!removeLink(file, own->isFolder())) return lastError();
-    return Done{};
-  }
-  if (own->isFolder() || (own->attributes & FILE_ATTRIBUTE_READONLY)) return systemError(ERROR_ACCESS_DENIED);
-  if (!::DeleteFileW(file.c_str())) return lastError();
-  return Done{};
+  auto reached = reachFolderOf(file);
+  if (!reached) return fail(reached.error());
+  OpenedEntry entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
+  if (!entry.ok()) return systemError(entry.error);
+  if (auto checked = checkReached(admitted, *reached); !checked) return checked;
+  auto kind = win32::entryKindOf(entry.handle.get());
+  if (!kind) return lastError();
+  // A link goes as a link. A folder is no file, and a read-only file stays:
+  // Windows answers both with access denied.
+  if (!kind->isLink() && (kind->isFolder() || kind->isReadOnly())) return systemError(ERROR_ACCESS_DENIED);
+  return statusOf(deleteOpenEntry(entry.handle.get(), *kind, false));
 }
 
-Status FileSystem::removeEmptyFolder(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
+Status FileSystem::removeEmptyFolder(std::string_view path, const ReachedEntryCheck& admitted) const {
   TARNWICK_EXTENDED_OR_RETURN(folder, path);
-  if (!::RemoveDirectoryW(folder.c_str())) return lastError();
-  return Done{};
+  auto reached = reachFolderOf(folder);
+  if (!reached) return fail(reached.error());
+  OpenedEntry entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
+  if (!entry.ok()) return systemError(entry.error);
+  if (auto checked = checkReached(admitted, *reached); !checked) return checked;
+  auto kind = win32::entryKindOf(entry.handle.get());
+  if (!kind) return lastError();
+  // A folder link goes as a link; a file, or a link to one, is no folder.
+  if (!kind->isFolder()) return systemError(ERROR_DIRECTORY);
+  return statusOf(deleteOpenEntry(entry.handle.get(), *kind, false));
 }
 
-Status FileSystem::removeTree(std::string_view path, [[maybe_unused]] const ReachedEntryCheck& admitted) const {
+Status FileSystem::removeTree(std::string_view path, const ReachedEntryCheck& admitted) const {
   TARNWICK_EXTENDED_OR_RETURN(folder, path);
-  auto own = ownAttributesOf(folder);
-  if (!own) return fail(own.error());
-  if (own->isLink()) return statusOf(removeRetrying([&] { return removeLink(folder, own->isFolder()); }));
-  if (!own->isFolder()) return systemError(ERROR_DIRECTORY);
-  return statusOf(removeFolderTree(folder));
+  auto reached = reachFolderOf(folder);
+  if (!reached) return fail(reached.error());
+  OpenedEntry entry;
+  const DWORD opened = win32::removeRetrying([&] {
+    entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
+    return entry.error;
+  });
+  if (opened != ERROR_SUCCESS) return systemError(opened);
+  if (auto checked = checkReached(admitted, *reached); !checked) return checked;
+  auto kind = win32::entryKindOf(entry.handle.get());
+  if (!kind) return lastError();
+  // A link at the path goes as a link; a file is no tree.
+  if (!kind->isLink() && !kind->isFolder()) return systemError(ERROR_DIRECTORY);
+  return statusOf(removeOpenTreeEntry(entry.handle.get()));
 }
 
 // ---------------------------------------------------------------- the rest
