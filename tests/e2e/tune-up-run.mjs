@@ -12,7 +12,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
  */
 export async function driveTuneUp(host, output, whileRunning = async () => {}) {
   const phases = {}
-  await host.waitForLine(/CONSOLE LOG executable: /)
+  await host.waitForLine(/CONSOLE LOG page ready: /)
   const window = await host.windowId()
   await sleep(300)  // the title font swaps in
   await host.screenshot(join(output, '1-idle.png'), window)

@@ -10,6 +10,7 @@ window.fetch = function (resource, ...rest) {
 }
 const play = HTMLMediaElement.prototype.play
 HTMLMediaElement.prototype.play = function () {
+  this.addEventListener('error', () => console.log(`probe media error ${this.error?.code} ${this.error?.message}`), { once: true })
   const playing = play.call(this)
   playing.then(() => console.log('probe playing'), (error) => console.log('probe play failed ' + error))
   return playing
