@@ -12,7 +12,7 @@ const runs = Number(runsText)
 const files = 20000
 const lines = 200000
 const programs = {
-  host: join(build, 'host', 'tarnwick'),
+  host: join(build, 'bench', 'tarnwick_bench_marked'),
   benchHost: join(build, 'bench', 'tarnwick_bench_host'),
   bare: join(build, 'bench', 'bare_webview'),
   spawn: join(build, 'bench', 'spawn_baseline'),
@@ -28,7 +28,7 @@ try {
   for (let run = 0; run < runs; run++) {
     await prepareDrive()
 
-    const host = await session(programs.host, [], /CONSOLE LOG executable: /)
+    const host = await session(programs.host, [], /CONSOLE LOG page ready: /)
     sample('start host', host.match.at)
     sample('rss host', host.peakKiB)
     const bare = await session(programs.bare, ['5000', String(lines)], /evaluations per second ([\d.]+)/, /CONSOLE LOG painted/)

@@ -5,7 +5,7 @@
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
 //   lines per second          a child writing 200,000 lines, each delivered as an event
 //   execute ms                one execute of a program that ends at once, averaged
-import { invoke } from '../../page/bridge/core.js'
+import { call } from '../../page/bridge/core.js'
 import { readDir, removeFile } from '../../page/bridge/fs.js'
 import { execute } from '../../page/bridge/shell.js'
 
@@ -14,11 +14,11 @@ const manyFiles = 'C:\\Users\\bench\\AppData\\Local\\Temp'
 const executes = 200
 
 requestAnimationFrame(async () => {
-  await invoke(null, 'get_executable_name')
+  await call(null, 'get_executable_name')
   console.log('painted')
 
   let started = performance.now()
-  for (let i = 0; i < calls; i++) await invoke(null, 'get_executable_name')
+  for (let i = 0; i < calls; i++) await call(null, 'get_executable_name')
   console.log('round trips per second ' + calls / seconds(started))
 
   started = performance.now()

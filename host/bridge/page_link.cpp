@@ -17,6 +17,10 @@ void Answer::operator()(Result<Json> answer) const {
   state_->reply->deliver(std::move(answer));
 }
 
+std::string staleAnswerWarning(CallbackId call) {
+  return "answer for call " + std::to_string(call) + " arrived after the page was replaced; dropped";
+}
+
 void EventSink::send(Json payload) {
   std::promise<void> handedOver;
   auto done = handedOver.get_future();

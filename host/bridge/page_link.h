@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "bridge/host_call.h"
 
@@ -27,6 +28,10 @@ class PageLink {
   // once the page has been given it, or once it was dropped. Any thread.
   virtual void emit(CallbackId callback, Json payload, std::function<void()> handedOver) = 0;
 };
+
+// The page's console warning for an answer that arrived after the document
+// that made the call had been replaced: the answer is dropped.
+std::string staleAnswerWarning(CallbackId call);
 
 // Answers a call exactly once: later answers are ignored, and a call that is
 // never answered is failed when its last copy goes away.

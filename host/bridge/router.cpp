@@ -15,6 +15,10 @@ void Router::route(std::string_view documentUrl, std::string_view text, Answer a
 }
 
 void Router::route(std::string_view documentUrl, Result<HostCall> call, Answer answer) {
+  route(documentUrl, std::move(call), std::move(answer), parts_.page);
+}
+
+void Router::route(std::string_view documentUrl, Result<HostCall> call, Answer answer, PageLink& page) {
   const std::string& label = parts_.config.mainWindow().label;
   if (!isPageDocument(documentUrl)) {
     answer(fail("window `" + label + "` refused a call from the document at " + std::string(documentUrl) +
@@ -41,7 +45,7 @@ void Router::route(std::string_view documentUrl, Result<HostCall> call, Answer a
     return;
   }
   services::Module& target = *found->second;
-  parts_.workers.post([&target, &page = parts_.page, call = std::move(*call), answer]() {
+  parts_.workers.post([&target, &page, call = std::move(*call), answer]() {
     try {
       answer(target.call(call.cmd, call.message, page));
     } catch (const std::exception& error) {

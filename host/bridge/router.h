@@ -22,7 +22,7 @@ class Router {
     const PageCommandHandler& commands;
     services::ModuleTable modules;
     TaskRunner& workers;
-    PageLink& page;
+    PageLink& page;  // for calls routed without a document's own link
   };
   explicit Router(Parts parts) : parts_(std::move(parts)) {}
 
@@ -30,6 +30,9 @@ class Router {
   void route(std::string_view documentUrl, std::string_view text, Answer answer);
   // The same for a message already decoded (or that failed to decode).
   void route(std::string_view documentUrl, Result<HostCall> call, Answer answer);
+  // The same, with the calling document's own way to its page callbacks, so
+  // that a streaming call's events never reach a later document.
+  void route(std::string_view documentUrl, Result<HostCall> call, Answer answer, PageLink& page);
 
   bool isPageDocument(std::string_view url) const;
 

@@ -85,6 +85,8 @@ MainWindow::~MainWindow() {
 Status MainWindow::build() {
   if (auto runtime = checkWebRuntime(); !runtime) return runtime;
   const WindowSettings& settings = parts_.settings;
+  // The frame and the page follow the desktop's light or dark preference.
+  colourScheme_ = DesktopColourScheme::follow();
 
   std::string cacheFolder = parts_.dataFolder + "/cache";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(

@@ -13,6 +13,7 @@
 
 #include "assets/page_request_handler.h"
 #include "bridge/router.h"
+#include "gtk/desktop_colour_scheme.h"
 #include "gtk/web_page_link.h"
 #include "host_configuration.h"
 
@@ -51,6 +52,7 @@ class MainWindow {
   MainWindowParts parts_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<DesktopColourScheme> colourScheme_;
   int crashes_ = 0;
 };
 

@@ -13,14 +13,12 @@ using bridge::Json;
 // The way back for one message: its WebKit reply, valid only for the document
 // that sent the message. Everything WebKit is touched on the main thread.
 struct PendingReply {
-  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback,
-               bridge::CallbackId error)
+  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback)
       : link(link),
         reply(webkit_script_message_reply_ref(reply)),
         context(JSC_CONTEXT(g_object_ref(context))),
         generation(link.generation()),
-        callback(callback),
-        error(error) {
+        callback(callback) {
     link.callStarted();
   }
   ~PendingReply() {
@@ -39,10 +37,9 @@ struct PendingReply {
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
     } else if (callback != 0) {
-      // The calling document is gone: the new one has no such callback and
-      // says so on its console.
-      bool ok = answer["ok"].get<bool>();
-      link.runCallback(ok ? callback : error, ok ? answer["value"] : answer["error"], [] {});
+      // The calling document is gone. Its handles may well be in use in the
+      // new one, which must not receive this answer.
+      link.dropStaleAnswer(callback);
     }
   }
 
@@ -50,7 +47,7 @@ struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   unsigned generation;
-  bridge::CallbackId callback, error;
+  bridge::CallbackId callback;  // names the call in a warning
 };
 
 // A worker's answer handed to the waiting main thread, with the reply it is
@@ -113,11 +110,11 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
     g_free(raw);
   }
   auto decoded = bridge::decodeHostCall(text);
-  bridge::CallbackId callback = decoded ? decoded->callback : 0, error = decoded ? decoded->error : 0;
-  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback, error);
+  bridge::CallbackId callback = decoded ? decoded->callback : 0;
+  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback);
   auto handoff = std::make_shared<ReplyHandoff>();
   self.router_->route(uri ? uri : "", std::move(decoded),
-                      bridge::Answer(std::make_unique<WebCallReply>(pending, handoff)));
+                      bridge::Answer(std::make_unique<WebCallReply>(pending, handoff)), self.documents_.back());
   // A page awaiting this one call gets a quick answer without a second trip
   // through the event loop; with other calls outstanding nothing is held up.
   auto limit = self.callsInFlight_ == 1 ? kQuickAnswerWait : std::chrono::microseconds::zero();
@@ -126,13 +123,20 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
 }
 
 void WebPageLink::runCallback(bridge::CallbackId callback, const Json& payload, std::function<void()> done) {
+  evaluate("window.tarnwickBridge && window.tarnwickBridge.run(" + std::to_string(callback) + "," +
+               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")",
+           std::move(done));
+}
+
+void WebPageLink::dropStaleAnswer(bridge::CallbackId call) {
+  evaluate("console.warn(" + Json(bridge::staleAnswerWarning(call)).dump() + ")", [] {});
+}
+
+void WebPageLink::evaluate(const std::string& script, std::function<void()> done) {
   if (!view_) {
     done();
     return;
   }
-  std::string script = "window.__TARNWICK_INTERNALS__ && window.__TARNWICK_INTERNALS__.run(" +
-                       std::to_string(callback) + "," +
-                       payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
   auto* pending = new std::function<void()>(std::move(done));
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
@@ -147,7 +151,17 @@ void WebPageLink::runCallback(bridge::CallbackId callback, const Json& payload, 
 }
 
 void WebPageLink::emit(bridge::CallbackId callback, Json payload, std::function<void()> handedOver) {
-  mainThread_.post([this, callback, payload = std::move(payload), handedOver = std::move(handedOver)]() mutable {
+  emitTo(std::nullopt, callback, std::move(payload), std::move(handedOver));
+}
+
+void WebPageLink::emitTo(std::optional<unsigned> generation, bridge::CallbackId callback, Json payload,
+                         std::function<void()> handedOver) {
+  mainThread_.post([this, generation, callback, payload = std::move(payload),
+                    handedOver = std::move(handedOver)]() mutable {
+    if (generation && *generation != generation_) {
+      handedOver();  // the document that registered the callback is gone
+      return;
+    }
     ++eventsInFlight_;
     runCallback(callback, payload, [this] {
       --eventsInFlight_;

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge/page_link.h"
@@ -16,23 +18,29 @@
 
 namespace tarnwick::gtk {
 
+// Each document that the view shows is one generation: a page callback handle
+// means something only in the document that registered it, so answers and
+// events for a replaced document are dropped here, never run by their handle
+// in the document that replaced it.
 class WebPageLink final : public bridge::PageLink {
  public:
-  explicit WebPageLink(MainThread& mainThread) : mainThread_(mainThread) {}
+  explicit WebPageLink(MainThread& mainThread) : mainThread_(mainThread) { documents_.emplace_back(*this, 0); }
 
   // Connects the message channel of `manager` to the router; `view` shows the
   // documents that send the messages. Main thread.
   void attach(WebKitWebView* view, WebKitUserContentManager* manager, bridge::Router& router);
-  // A new document has replaced the old one: answers for the old one's calls
-  // now find no callback. Main thread.
-  void documentCommitted() { ++generation_; }
+  // A new document has replaced the old one. Main thread.
+  void documentCommitted() { documents_.emplace_back(*this, ++generation_); }
   void detach() { view_ = nullptr; }
 
+  // Sends to the current document, whichever it is.
   void emit(bridge::CallbackId callback, bridge::Json payload, std::function<void()> handedOver) override;
 
-  // Runs a page callback by handle in the current document; the bridge script
-  // warns on the console when the callback no longer exists. Main thread.
+  // Runs a page callback by handle in the current document. Main thread.
   void runCallback(bridge::CallbackId callback, const bridge::Json& payload, std::function<void()> done);
+  // Drops the answer for a call of a replaced document, with a warning on the
+  // current document's console. Main thread.
+  void dropStaleAnswer(bridge::CallbackId call);
 
   // Calls whose answer has not yet gone back. Any thread.
   void callStarted() { ++callsInFlight_; }
@@ -43,8 +51,26 @@ class WebPageLink final : public bridge::PageLink {
   MainThread& mainThread() { return mainThread_; }
 
  private:
+  // The page callbacks of one document: its events are dropped once another
+  // document has replaced it.
+  class DocumentLink final : public bridge::PageLink {
+   public:
+    DocumentLink(WebPageLink& link, unsigned generation) : link_(link), generation_(generation) {}
+    void emit(bridge::CallbackId callback, bridge::Json payload, std::function<void()> handedOver) override {
+      link_.emitTo(generation_, callback, std::move(payload), std::move(handedOver));
+    }
+
+   private:
+    WebPageLink& link_;
+    const unsigned generation_;
+  };
+
   static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self);
+  // Sends an event to the document of `generation`, if it is still shown.
+  void emitTo(std::optional<unsigned> generation, bridge::CallbackId callback, bridge::Json payload,
+              std::function<void()> handedOver);
+  void evaluate(const std::string& script, std::function<void()> done);
 
   // How long the main thread waits for a worker's answer to the only call in
   // flight before it goes back to its event loop: a file call takes tens of
@@ -63,6 +89,9 @@ class WebPageLink final : public bridge::PageLink {
   WebKitWebView* view_ = nullptr;
   bridge::Router* router_ = nullptr;
   unsigned generation_ = 0;
+  // One per document shown so far, kept for the life of the link: a running
+  // program's readers may hold one long after its document is gone.
+  std::list<DocumentLink> documents_;
 };
 
 }  // namespace tarnwick::gtk

@@ -1,6 +1,6 @@
 // The page-side functions of every built-in module, as the page-global API
 // object offers them: flat, and grouped by module.
-export { invoke, transformCallback } from './core.js'
+export { call, register } from './core.js'
 export * from './shell.js'
 export * from './fs.js'
 export * from './path.js'

@@ -8,8 +8,8 @@
  * @param {Record<string, unknown>} [args] further fields of the message
  * @returns {Promise<any>} resolves with the host's answer, rejects with its error text
  */
-export function invoke(module, cmd, args = {}) {
-  return internals().invoke(module, cmd, args)
+export function call(module, cmd, args = {}) {
+  return bridge().call(module, cmd, args)
 }
 
 /**
@@ -18,12 +18,12 @@ export function invoke(module, cmd, args = {}) {
  * @param {boolean} [once] remove the callback after its first run
  * @returns {number}
  */
-export function transformCallback(callback, once = false) {
-  return internals().transformCallback(callback, once)
+export function register(callback, once = false) {
+  return bridge().register(callback, once)
 }
 
-function internals() {
-  const found = globalThis.__TARNWICK_INTERNALS__
+function bridge() {
+  const found = globalThis.tarnwickBridge
   if (!found) throw new Error('the host bridge is missing: this page must run inside Tarnwick')
   return found
 }

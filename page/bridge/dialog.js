@@ -1,6 +1,6 @@
 // The page side of the "Dialog" module: native message boxes, each answered
 // with one boolean when the user has closed it.
-import { invoke } from './core.js'
+import { call } from './core.js'
 
 /**
  * @typedef {object} DialogOptions
@@ -24,7 +24,7 @@ function optionsOf(options) {
  */
 export function ask(message, options) {
   const { title, type, okLabel, cancelLabel } = optionsOf(options)
-  return invoke('Dialog', 'askDialog', {
+  return call('Dialog', 'askDialog', {
     message: String(message),
     title,
     type,
@@ -42,7 +42,7 @@ export function message(message, options) {
   const { title, type, okLabel } = optionsOf(options)
   const args = { message: String(message), title, type }
   if (okLabel !== undefined && okLabel !== null) args.buttonLabel = okLabel
-  return invoke('Dialog', 'messageDialog', args)
+  return call('Dialog', 'messageDialog', args)
 }
 
 /**
@@ -53,7 +53,7 @@ export function message(message, options) {
  */
 export function confirm(message, options) {
   const { title, type, okLabel, cancelLabel } = optionsOf(options)
-  return invoke('Dialog', 'confirmDialog', {
+  return call('Dialog', 'confirmDialog', {
     message: String(message),
     title,
     type,

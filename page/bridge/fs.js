@@ -1,6 +1,6 @@
 // The page side of the "Fs" module: every call is one message to the host,
 // which fences it by its path scope.
-import { invoke } from './core.js'
+import { call } from './core.js'
 
 /** The well-known base folders a file or path call may be relative to. */
 export const BaseDirectory = Object.freeze({
@@ -46,20 +46,20 @@ export const BaseDirectory = Object.freeze({
 
 /** @returns {Promise<boolean>} whether anything exists at the path */
 export function exists(path, options = {}) {
-  return invoke('Fs', 'exists', { path, options })
+  return call('Fs', 'exists', { path, options })
 }
 
 /** @returns {Promise<DiskEntry[]>} the folder's entries */
 export function readDir(path, options = {}) {
-  return invoke('Fs', 'readDir', { path, options })
+  return call('Fs', 'readDir', { path, options })
 }
 
 export function removeFile(path, options = {}) {
-  return invoke('Fs', 'removeFile', { path, options })
+  return call('Fs', 'removeFile', { path, options })
 }
 
 export function removeDir(path, options = {}) {
-  return invoke('Fs', 'removeDir', { path, options })
+  return call('Fs', 'removeDir', { path, options })
 }
 
 /**
@@ -69,7 +69,7 @@ export function removeDir(path, options = {}) {
  * @param {FsOptions} [options]
  */
 export function writeFile(path, contents, options = {}) {
-  return invoke('Fs', 'writeFile', { path, contents: Array.from(contents), options })
+  return call('Fs', 'writeFile', { path, contents: Array.from(contents), options })
 }
 
 /**
@@ -85,22 +85,22 @@ export function writeTextFile(path, text, options = {}) {
 
 /** @returns {Promise<string>} the file's text (it must be UTF-8) */
 export function readTextFile(path, options = {}) {
-  return invoke('Fs', 'readTextFile', { path, options })
+  return call('Fs', 'readTextFile', { path, options })
 }
 
 /** @returns {Promise<Uint8Array>} the file's bytes */
 export async function readFile(path, options = {}) {
-  return Uint8Array.from(await invoke('Fs', 'readFile', { path, options }))
+  return Uint8Array.from(await call('Fs', 'readFile', { path, options }))
 }
 
 export function createDir(path, options = {}) {
-  return invoke('Fs', 'createDir', { path, options })
+  return call('Fs', 'createDir', { path, options })
 }
 
 export function copyFile(source, destination, options = {}) {
-  return invoke('Fs', 'copyFile', { source, destination, options })
+  return call('Fs', 'copyFile', { source, destination, options })
 }
 
 export function renameFile(oldPath, newPath, options = {}) {
-  return invoke('Fs', 'renameFile', { oldPath, newPath, options })
+  return call('Fs', 'renameFile', { oldPath, newPath, options })
 }

@@ -2,41 +2,41 @@
 // host injects before the page's own scripts.
 
 /**
- * Creates the bridge's internals over a message channel.
+ * Creates the bridge over a message channel.
  * @param {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
  *   host's reply: the JSON text of `{ ok, value }` or `{ ok, error }`, or nothing when the answer comes by callback
- * @param {Console} [log] where dropped answers are reported
+ * @param {Console} [log] where a run of a callback that does not exist is reported
  */
-export function createInternals(post, log = console) {
+export function createBridge(post, log = console) {
   /** @type {Map<number, (payload: any) => void>} */
   const callbacks = new Map()
-  // Handles count up from a random start, so a reloaded document is unlikely
-  // to reuse a handle that the host may still answer for the old one.
-  let nextId = Math.floor(Math.random() * 0x7fffffff) + 1
+  // The host drops answers meant for a document that has been replaced, so
+  // handles need only be unique within this document.
+  let nextId = 1
 
-  return { invoke, transformCallback, run }
+  return { call, register, run }
 
-  function transformCallback(callback, once = false) {
+  function register(callback, once = false) {
     const id = nextId++
     callbacks.set(id, once ? (payload) => { callbacks.delete(id); callback(payload) } : callback)
     return id
   }
 
-  // Runs a callback for the host; an answer whose callback is gone (the page
-  // was reloaded meanwhile) is dropped with a warning.
+  // Runs a callback for the host. A handle that is gone (a second answer for
+  // one call, an event after its run was dropped) changes nothing.
   function run(id, payload) {
     const callback = callbacks.get(id)
     if (!callback) {
-      log.warn(`[Tarnwick] Couldn't find callback id ${id}. This might happen when the page is reloaded while the host is working; the answer is dropped.`)
+      log.warn(`callback ${id} does not exist in this page; dropped`)
       return
     }
     callback(payload)
   }
 
-  function invoke(module, cmd, args = {}) {
+  function call(module, cmd, args = {}) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((value) => { callbacks.delete(error); resolve(value) }, true)
-      const error = transformCallback((text) => { callbacks.delete(callback); reject(text) }, true)
+      const callback = register((value) => { callbacks.delete(error); resolve(value) }, true)
+      const error = register((text) => { callbacks.delete(callback); reject(text) }, true)
       const message = { ...args, cmd, callback, error }
       if (module !== null && module !== undefined) message.module = module
       // The reply is the answer's JSON text: one string crosses from the host

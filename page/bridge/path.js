@@ -1,5 +1,5 @@
 // The page side of the "Path" module.
-import { invoke } from './core.js'
+import { call } from './core.js'
 import { BaseDirectory } from './fs.js'
 
 /** The path separator of the host's system (Windows). */
@@ -13,7 +13,7 @@ export const sep = '\\'
  * @returns {Promise<string>}
  */
 export function resolvePath(path, directory) {
-  return invoke('Path', 'resolvePath', { path, directory })
+  return call('Path', 'resolvePath', { path, directory })
 }
 
 /** @returns {Promise<string>} the application's cache folder, with a trailing separator */
@@ -22,29 +22,29 @@ export function appCacheDir() {
 }
 
 export function resolve(...paths) {
-  return invoke('Path', 'resolve', { paths })
+  return call('Path', 'resolve', { paths })
 }
 
 export function normalize(path) {
-  return invoke('Path', 'normalize', { path })
+  return call('Path', 'normalize', { path })
 }
 
 export function join(...paths) {
-  return invoke('Path', 'join', { paths })
+  return call('Path', 'join', { paths })
 }
 
 export function dirname(path) {
-  return invoke('Path', 'dirname', { path })
+  return call('Path', 'dirname', { path })
 }
 
 export function extname(path) {
-  return invoke('Path', 'extname', { path })
+  return call('Path', 'extname', { path })
 }
 
 export function basename(path, ext) {
-  return invoke('Path', 'basename', { path, ext })
+  return call('Path', 'basename', { path, ext })
 }
 
 export function isAbsolute(path) {
-  return invoke('Path', 'isAbsolute', { path })
+  return call('Path', 'isAbsolute', { path })
 }

@@ -1,6 +1,6 @@
 // The page side of the "Shell" module: runs an admitted program through the
 // host and collects the output events of that run into one CommandResult.
-import { invoke, transformCallback } from './core.js'
+import { call, register } from './core.js'
 
 /**
  * @typedef {object} CommandResult
@@ -33,7 +33,7 @@ export function execute(program, args = [], options = {}) {
       outcome(value)
     }
 
-    const onEventFn = transformCallback((message) => {
+    const onEventFn = register((message) => {
       if (settled || !message) return
       const { event, payload } = message
       if (event === 'Stdout') stdout.push(payload)
@@ -49,7 +49,7 @@ export function execute(program, args = [], options = {}) {
       }
     })
 
-    invoke('Shell', 'execute', { program, args, options, onEventFn })
+    call('Shell', 'execute', { program, args, options, onEventFn })
       .catch((failure) => settle(reject, failure))
   })
 }
@@ -60,7 +60,7 @@ export function execute(program, args = [], options = {}) {
  * @param {string|number[]} buffer
  */
 export function stdinWrite(pid, buffer) {
-  return invoke('Shell', 'stdinWrite', { pid, buffer })
+  return call('Shell', 'stdinWrite', { pid, buffer })
 }
 
 /**
@@ -68,7 +68,7 @@ export function stdinWrite(pid, buffer) {
  * @param {number} pid
  */
 export function killChild(pid) {
-  return invoke('Shell', 'killChild', { pid })
+  return call('Shell', 'killChild', { pid })
 }
 
 /**
@@ -78,5 +78,5 @@ export function killChild(pid) {
  * @param {string} [openWith]
  */
 export function open(path, openWith) {
-  return invoke('Shell', 'open', { path, with: openWith })
+  return call('Shell', 'open', { path, with: openWith })
 }

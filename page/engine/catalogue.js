@@ -15,7 +15,6 @@ export const registryScriptAddress = '/src/scripts/x.txt'
 /** The scratch file, in the application cache folder, that is imported. */
 export const registryFileName = 'x.reg'
 
-/** The first line of every script that `reg import` reads as UTF-8 text. */
 /**
  * Every registry write of the catalogue: the operation it belongs to (its
  * 1-based position), the key path, the value name, the type word and the

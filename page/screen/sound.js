@@ -10,15 +10,23 @@ import { logError as consoleError } from '../engine/log.js'
  * Creates an audio element for the address and starts playing it, without
  * waiting. Pausing the element before the sound has arrived keeps it silent.
  * A failure to create, load or play it goes to the console as an error line
- * and is otherwise ignored.
+ * and is otherwise ignored. The address the loader made is released once the
+ * element is done with it: the sound has ended or failed, or the element was
+ * paused (the screen never resumes a paused sound).
  * @param {string} url a root-relative address on the page's origin
  * @param {object} [services]
  * @param {() => HTMLAudioElement} [services.createAudio]
  * @param {(url: string) => Promise<string>} [services.load] answers an address the player can play
+ * @param {(address: string) => void} [services.release] lets go of an address that `load` answered
  * @param {(...parts: unknown[]) => void} [services.logError]
  * @returns {HTMLAudioElement|null} the element, or null when none could be made
  */
-export function playSound(url, { createAudio = () => new Audio(), load = loadAsBlobAddress, logError = consoleError } = {}) {
+export function playSound(url, {
+  createAudio = () => new Audio(),
+  load = loadAsBlobAddress,
+  release = (address) => URL.revokeObjectURL(address),
+  logError = consoleError,
+} = {}) {
   let audio
   try {
     audio = createAudio()
@@ -27,19 +35,31 @@ export function playSound(url, { createAudio = () => new Audio(), load = loadAsB
     return null
   }
   let silenced = false
+  let address = null
+  const done = () => {
+    if (address === null) return
+    release(address)
+    address = null
+  }
   const pause = audio.pause
   audio.pause = function () {
     silenced = true
-    return pause?.call(this)
+    const paused = pause?.call(this)
+    done()
+    return paused
   }
+  audio.addEventListener?.('ended', done)
+  audio.addEventListener?.('error', done)
   Promise.resolve()
     .then(() => load(url))
-    .then((address) => {
-      if (silenced) return
-      audio.src = address
+    .then((loaded) => {
+      address = loaded
+      if (silenced) return done()
+      audio.src = loaded
       return audio.play()
     })
     .catch((error) => {
+      done()
       // A pause given before playback began interrupts play(): no failure.
       if (!(silenced && error?.name === 'AbortError')) logError(error)
     })

@@ -150,7 +150,7 @@ test('the base directories and the separator', () => {
 })
 
 test('the page-global API offers every module function', () => {
-  for (const name of ['invoke', 'transformCallback', 'execute', 'stdinWrite', 'killChild', 'open',
+  for (const name of ['call', 'register', 'execute', 'stdinWrite', 'killChild', 'open',
     'exists', 'readDir', 'removeFile', 'removeDir', 'writeFile', 'writeTextFile', 'readTextFile',
     'readFile', 'createDir', 'copyFile', 'renameFile', 'BaseDirectory', 'sep', 'resolvePath',
     'appCacheDir', 'resolve', 'normalize', 'join', 'dirname', 'extname', 'basename', 'isAbsolute',

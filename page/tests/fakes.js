@@ -9,12 +9,12 @@ export function installFakeBridge(answer = () => null) {
   const calls = []
   const callbacks = new Map()
   let nextId = 1
-  globalThis.__TARNWICK_INTERNALS__ = {
-    invoke(module, cmd, args) {
+  globalThis.tarnwickBridge = {
+    call(module, cmd, args) {
       calls.push({ module, cmd, args })
       return Promise.resolve().then(() => answer(module, cmd, args))
     },
-    transformCallback(fn, once) {
+    register(fn, once) {
       const id = nextId++
       callbacks.set(id, { fn, once })
       return id
@@ -31,7 +31,7 @@ export function installFakeBridge(answer = () => null) {
     },
     callbacks,
     remove() {
-      delete globalThis.__TARNWICK_INTERNALS__
+      delete globalThis.tarnwickBridge
     },
   }
 }

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { createMainScreen, mountMainScreen, confirmationMessage } from '../screen/main-screen.js'
 import { render } from '../screen/view.js'
 import { playSound } from '../screen/sound.js'
-import { createFakeDocument, settle } from './fakes.js'
+import { createFakeDocument, installFakeBridge, settle } from './fakes.js'
 
 function deferred() {
   let resolve
@@ -269,6 +269,55 @@ describe('playSound', () => {
     await settle()
   })
 
+  describe('releases the address it made once the element is done with it, and only then', () => {
+    // An element that records its listeners, so a test can end or fail it.
+    const listening = (play = () => new Promise(() => {})) => {
+      const listeners = {}
+      return {
+        src: '',
+        play,
+        pause() {},
+        addEventListener(type, listener) { (listeners[type] ??= []).push(listener) },
+        fire(type) { for (const listener of listeners[type] ?? []) listener({ type }) },
+      }
+    }
+    const cases = [
+      ['the sound has ended', (audio) => audio.fire('ended')],
+      ['the sound failed while playing', (audio) => audio.fire('error')],
+      ['the screen paused it', (audio) => { audio.pause(); audio.currentTime = 0 }],
+    ]
+    for (const [label, finish] of cases) {
+      test(label, async () => {
+        const released = []
+        const audio = playSound('/sound/end.mp3', { createAudio: () => listening(), load: async () => 'blob:end', release: (a) => released.push(a), logError: assert.fail })
+        await settle()
+        assert.equal(audio.src, 'blob:end')
+        assert.deepEqual(released, [], 'kept while playing')
+        finish(audio)
+        finish(audio)
+        audio.fire('ended')
+        assert.deepEqual(released, ['blob:end'], 'released once')
+      })
+    }
+
+    test('a sound paused before it arrived releases its address at once, unplayed', async () => {
+      const released = []
+      const audio = playSound('/sound/start.mp3', { createAudio: () => listening(), load: async () => 'blob:start', release: (a) => released.push(a), logError: assert.fail })
+      audio.pause()
+      await settle()
+      assert.equal(audio.src, '')
+      assert.deepEqual(released, ['blob:start'])
+    })
+
+    test('a sound that cannot be played releases its address', async () => {
+      const released = [], errors = []
+      playSound('/sound/end.mp3', { createAudio: () => listening(() => Promise.reject(new Error('NotAllowedError'))), load: async () => 'blob:end', release: (a) => released.push(a), logError: (e) => errors.push(e) })
+      await settle()
+      assert.deepEqual(released, ['blob:end'])
+      assert.equal(errors.length, 1)
+    })
+  })
+
   const failures = [
     ['playing is refused', () => ({ play: () => Promise.reject(new Error('NotAllowedError')) }), async () => 'blob:x', true],
     ['play throws', () => ({ play() { throw new Error('no decoder') } }), async () => 'blob:x', true],
@@ -284,4 +333,19 @@ describe('playSound', () => {
       assert.equal(result !== null, made)
     })
   }
+})
+
+test('the page as it ships draws its screen and sends the host nothing until Start', async (t) => {
+  const doc = createFakeDocument()
+  const root = doc.createElement('div')
+  const frames = []
+  const bridge = installFakeBridge()
+  Object.assign(globalThis, { document: { getElementById: (id) => (id === 'root' ? root : null) }, requestAnimationFrame: (frame) => frames.push(frame) })
+  t.after(() => { bridge.remove(); delete globalThis.document; delete globalThis.requestAnimationFrame })
+
+  await import('../main.js')
+  for (const frame of frames.splice(0)) frame(0)
+  await settle()
+  assert.ok(root.find('start'), 'the Start button is drawn')
+  assert.deepEqual(bridge.calls, [])
 })

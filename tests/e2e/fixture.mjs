@@ -58,11 +58,21 @@ export async function prepareDrive(drive, journal) {
     await mkdir(dirname(path), { recursive: true })
     await writeFile(path, `fixture ${entry}\n`)
   }
-  const system32 = join(drive, 'Windows', 'System32')
-  await mkdir(system32, { recursive: true })
-  await writeFile(join(system32, 'powershell.exe'), powershell.replace('JOURNAL', `'${journal}'`))
-  await chmod(join(system32, 'powershell.exe'), 0o755)
+  await installPowerShell(drive, journal)
   await rm(journal, { force: true })
+}
+
+/** Where the stand-in PowerShell lies on the drive. */
+export function powerShellOf(drive) {
+  return join(drive, 'Windows', 'System32', 'powershell.exe')
+}
+
+/** Installs the stand-in PowerShell, which appends each argument list to the journal. */
+export async function installPowerShell(drive, journal) {
+  const program = powerShellOf(drive)
+  await mkdir(dirname(program), { recursive: true })
+  await writeFile(program, powershell.replace('JOURNAL', `'${journal}'`))
+  await chmod(program, 0o755)
 }
 
 /** Every file under the folder, "/"-separated and sorted. */

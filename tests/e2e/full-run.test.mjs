@@ -50,6 +50,7 @@ test('a whole tune-up runs the catalogue, cleans the drive and ends with the end
   assert.equal(subStatus.at(-1), 'Done Cleaning')
   assert.deepEqual(probe('sound'), ['/sound/start.mp3', '/sound/end.mp3'])
   assert.deepEqual(host.consoleLines('ERROR'), [])
+  assert.deepEqual(probe('media error'), [])
   assert.ok(existsSync(join(artefacts, '4-finished.png')))
   assert.equal(await host.pixel(join(artefacts, '4-finished.png'), ...trackEnd), '#2563EB', 'the full bar')
 })

@@ -15,7 +15,7 @@ async function started(t, env = {}) {
   const screen = await openDisplay()
   const host = await HostSession.start({ executable, display: screen.display, env })
   t.after(async () => { host.kill(); await host.exited; await screen.close() })
-  await host.waitForLine(/CONSOLE LOG executable: /)
+  await host.waitForLine(/CONSOLE LOG page ready: /)
   return { host, window: await host.windowId() }
 }
 
@@ -38,6 +38,7 @@ test('answering No, by Escape or by the No button, leaves the screen idle', { sk
   assert.deepEqual(host.consoleLines().filter((line) => line === 'Starting'), ['Starting', 'Starting'])
   assert.deepEqual(host.consoleLines().filter((line) => line.startsWith('probe s')), ['probe sound /sound/start.mp3', 'probe sound /sound/start.mp3'])
   assert.deepEqual(host.consoleLines().filter((line) => line.startsWith('Progress')), [])
+  assert.deepEqual(host.consoleLines().filter((line) => line.startsWith('probe media error')), [], 'a silenced sound lets go of its address without a fault')
   assert.deepEqual(await host.close(window), { code: 0, signal: null })
 })
 

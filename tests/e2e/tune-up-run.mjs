@@ -10,9 +10,13 @@ import { setTimeout as sleep } from 'node:timers/promises'
  * @param {(window: string) => Promise<void>} [whileRunning] runs once the run has begun
  * @returns {Promise<{window: string, phases: Record<string, number>}>} the window and when each phase began (ms after start)
  */
+// On the bar's middle line, the last pixel inside its rounded right end: the
+// fill covers it only at 100 %.
+const fullBarEnd = [541, 326]
+
 export async function driveTuneUp(host, output, whileRunning = async () => {}) {
   const phases = {}
-  await host.waitForLine(/CONSOLE LOG executable: /)
+  await host.waitForLine(/CONSOLE LOG page ready: /)
   const window = await host.windowId()
   await sleep(300)  // the title font swaps in
   await host.screenshot(join(output, '1-idle.png'), window)
@@ -31,7 +35,9 @@ export async function driveTuneUp(host, output, whileRunning = async () => {}) {
   await host.screenshot(join(output, '3-running.png'), window)
   await whileRunning(window)
   phases.finished = (await host.waitForLine(/CONSOLE LOG Progress 100$/, 120000)).at
-  // The bar's fill has a short transition; a new display may paint late.
-  await host.waitForPixel(join(output, '4-finished.png'), window, 523, 326, '#2563EB')
+  // The fill's width change is animated: the last screenshot shows the bar
+  // once the animation has ended and the fill's far end has been painted.
+  await host.waitForLine(/CONSOLE LOG probe fill settled width: 100%$/)
+  await host.waitForPixel(join(output, '4-finished.png'), window, ...fullBarEnd, '#2563EB')
   return { window, phases }
 }

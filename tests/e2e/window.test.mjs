@@ -8,16 +8,17 @@ import { dirname, join } from 'node:path'
 import { HostSession, openDisplay } from './session.mjs'
 
 const executable = process.env.TARNWICK
+const marked = process.env.TARNWICK_MARKED
 const artefacts = process.env.E2E_ARTEFACTS ?? 'out/e2e'
 
 test('the host opens its window, serves the page and answers the bridge', async (t) => {
-  assert.ok(executable, 'TARNWICK names the host executable')
+  assert.ok(marked, 'TARNWICK_MARKED names the host executable with the readiness mark')
   const screen = await openDisplay()
-  const host = await HostSession.start({ executable, display: screen.display })
+  const host = await HostSession.start({ executable: marked, display: screen.display })
   t.after(async () => { host.kill(); await screen.close() })
 
-  const [, path] = await host.waitForLine(/CONSOLE LOG executable: (.*)$/)
-  assert.equal(path, executable, 'get_executable_name answers the full path of the running program')
+  const [, path] = await host.waitForLine(/CONSOLE LOG page ready: (.*)$/)
+  assert.equal(path, marked, 'get_executable_name answers the full path of the running program')
 
   const id = await host.windowId()
   const geometry = await host.geometry(id)

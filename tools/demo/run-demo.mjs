@@ -2,7 +2,9 @@
 // a stand-in PowerShell, starts the host under a virtual display, presses
 // Start, answers Yes and lets the whole tune-up run. Leaves screenshots of
 // each phase, the host's log with the page's console, the commands PowerShell
-// was given, and listings of the drive before and after.
+// was given, and listings of the drive before and after. The host is the test
+// build's observed one: the page as it ships, with the readiness mark and the
+// probe by which the run is followed.
 //   node tools/demo/run-demo.mjs <host executable> <drive folder> <output folder>
 import { mkdir, writeFile } from 'node:fs/promises'
 import { join, resolve } from 'node:path'

@@ -1,3 +1,4 @@
-// The page as it ships, with the probe watching it.
+// The page as it ships, with the probe watching it and the readiness mark.
 import './probe.js'
 import '../../../page/main.js'
+import './ready-mark.js'

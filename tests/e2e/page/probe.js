@@ -1,7 +1,8 @@
 // Writes what the screen shows to the console, so tests that drive the real
 // host can follow a run: each status and sub-status text, the progress fill's
-// share of its track, and each sound that is played. Loaded before the page's
-// own script.
+// share of its track and when its animation has ended, each sound that is
+// played, and the colour scheme the page sees. Loaded before the page's own
+// script.
 const fetchResource = window.fetch
 window.fetch = function (resource, ...rest) {
   const path = new URL(String(resource), location.href).pathname
@@ -10,6 +11,7 @@ window.fetch = function (resource, ...rest) {
 }
 const play = HTMLMediaElement.prototype.play
 HTMLMediaElement.prototype.play = function () {
+  this.addEventListener('error', () => console.log(`probe media error ${this.error?.code} ${this.error?.message}`), { once: true })
   const playing = play.call(this)
   playing.then(() => console.log('probe playing'), (error) => console.log('probe play failed ' + error))
   return playing
@@ -30,3 +32,14 @@ new MutationObserver(() => {
     console.log(`probe fill ${width}`)
   }
 }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true })
+
+// The fill's width change is animated: say when it has come to rest.
+document.addEventListener('transitionend', (event) => {
+  if (event.target.id === 'progress-fill') console.log(`probe fill settled ${event.target.getAttribute('style')}`)
+})
+
+// The colour scheme that the web view reports to the page, and each change.
+const darkScheme = matchMedia('(prefers-color-scheme: dark)')
+const reportScheme = () => console.log('probe colour scheme ' + (darkScheme.matches ? 'dark' : 'light'))
+reportScheme()
+darkScheme.addEventListener('change', reportScheme)
