@@ -356,7 +356,8 @@ TEST_F(ShellModuleTest, OpenFailuresAreAnswered) {
 TEST_F(ShellModuleTest, TheDefaultHandlerIsXdgOpenOnThePath) {
   const char* path = std::getenv("PATH");
   const std::string savedPath = path != nullptr ? path : "";
-  writeScript(root_ / "bin" / "xdg-open", "echo \"$@\" > \"$(dirname \"$0\")/opened\"");
+  // The PATH below holds no tools: the stand-in uses none.
+  writeScript(root_ / "bin" / "xdg-open", "echo \"$@\" > \"${0%/*}/opened\"");
   fs::create_directories(root_ / "empty");
 
   ::setenv("PATH", ("::" + (root_ / "empty").string() + ":" + (root_ / "bin").string()).c_str(), 1);
