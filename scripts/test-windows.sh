@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
 # The Windows tests: installs the MinGW-w64 cross compilers, Wine and an X
-# server, builds the portable core, the Win32 platform layer, the executable
-# resources and their tests as Windows programs (CMake preset "windows"), and
-# runs them under Wine. The task dialog tests need a display: without one an
-# Xvfb server is started for them.
+# server, builds the portable core, the Win32 platform layer, the page, the
+# executable resources and their tests as Windows programs (CMake preset
+# "windows"), and runs them under Wine. The task dialog tests need a display:
+# without one an Xvfb server is started for them.
 #
 # The build folder is build/windows, or TARNWICK_WINDOWS_BUILD when set; the
-# libraries built for Windows go to <build folder>-prefix.
+# libraries built for Windows (GoogleTest, Brotli) go to <build folder>-prefix,
+# and the WebView2 SDK, restored with the dotnet client, to its nuget/ folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
 packages=(
-  cmake ninja-build pkg-config
+  cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev
   wine wine64 xvfb xauth xdotool imagemagick icoutils
+  nodejs npm
 )
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+# Node.js may come from elsewhere than Debian; any node >= 18 with npm serves.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+fi
+read -r -a missing <<<"${missing[*]}"
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -44,6 +51,22 @@ if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --build "$build-googletest" -j2 >/dev/null
   cmake --install "$build-googletest" >/dev/null
 fi
+# Brotli from Debian's source package, built for Windows once per prefix.
+if [ ! -f "$prefix/lib/libbrotlidec-static.a" ] || [ ! -f "$prefix/lib/libbrotlienc-static.a" ]; then
+  echo "== Brotli for Windows"
+  bash scripts/brotli-for-windows.sh "$prefix" "$build-brotli" "$toolchain"
+fi
+# The WebView2 SDK, pinned in tools/webview2/. Without dotnet only what needs
+# the SDK is left out.
+webview2_packages=$prefix/nuget
+if command -v dotnet >/dev/null; then
+  echo "== WebView2 SDK"
+  bash scripts/restore-webview2.sh "$webview2_packages"
+else
+  echo "dotnet is not installed, so the WebView2 SDK is not restored and what needs it is not built or tested."
+fi
+# The page's bundler.
+[ -d node_modules/esbuild ] || npm ci --no-audit --no-fund --loglevel=error
 # The JSON library is headers only: its headers and package files are staged
 # in the prefix, so that no other header of this machine reaches the cross
 # compiler.
@@ -53,7 +76,8 @@ rm -rf "$prefix/share/cmake/nlohmann_json"
 cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 
 echo "== build"
-cmake --preset windows -B "$build" -DTARNWICK_WINDOWS_PREFIX="$prefix" >/dev/null
+cmake --preset windows -B "$build" -DTARNWICK_WINDOWS_PREFIX="$prefix" \
+  -DTARNWICK_WEBVIEW2_PACKAGES="$webview2_packages" >/dev/null
 cmake --build "$build" -j2
 
 # A display for the task dialogs.

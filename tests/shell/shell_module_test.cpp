@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "host_configuration.h"
+#include "platform/default_handler.h"
 #include "recording_page.h"
 #include "services/shell/program_scope.h"
 #include "services/shell/shell_module.h"
@@ -57,9 +58,11 @@ class ShellModuleTest : public ::testing::Test {
     };
     auto pattern_ = compileOpenPattern(buildHostConfiguration()->scopes.openPattern);
     ASSERT_TRUE(pattern_.ok());
+    auto opener = [program = root_ / "opener"](const std::string& address) {
+      return platform::openWithProgram(program, address);
+    };
     module_ = makeShellModule(ShellSetup{shell::resolveResourceFolder(scope, R"(C:\tarnwick)"), *pattern_,
-                                         R"(C:\tarnwick)", platform::Drive(root_), children_,
-                                         (root_ / "opener").string()});
+                                         R"(C:\tarnwick)", platform::Drive(root_), children_, opener});
   }
 
   void TearDown() override {
@@ -347,6 +350,29 @@ TEST_F(ShellModuleTest, OpenFailuresAreAnswered) {
   ::unsetenv("OPENER_EXIT");
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "failed to open: " + (root_ / "opener").string() + " ended with exit code 3");
+}
+
+// The desktop's own handler is xdg-open on the host's PATH: here a stand-in.
+TEST_F(ShellModuleTest, TheDefaultHandlerIsXdgOpenOnThePath) {
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path != nullptr ? path : "";
+  // The PATH below holds no tools: the stand-in uses none.
+  writeScript(root_ / "bin" / "xdg-open", "echo \"$@\" > \"${0%/*}/opened\"");
+  fs::create_directories(root_ / "empty");
+
+  ::setenv("PATH", ("::" + (root_ / "empty").string() + ":" + (root_ / "bin").string()).c_str(), 1);
+  auto opened = platform::openWithDefaultHandler("https://example.com/x");
+  ::setenv("PATH", (root_ / "empty").string().c_str(), 1);
+  auto missing = platform::openWithDefaultHandler("https://example.com/y");
+  ::setenv("PATH", savedPath.c_str(), 1);
+
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  std::ifstream written(root_ / "bin" / "opened");
+  std::string line;
+  std::getline(written, line);
+  EXPECT_EQ(line, "https://example.com/x");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "xdg-open was not found");
 }
 
 TEST_F(ShellModuleTest, UnknownCallIsAnswered) {

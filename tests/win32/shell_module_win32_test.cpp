@@ -40,8 +40,14 @@ class ShellModuleTest : public ::testing::Test {
     };
     auto pattern = compileOpenPattern(buildHostConfiguration()->scopes.openPattern);
     ASSERT_TRUE(pattern.ok());
+    // Opening an address is recorded, never done: no program is started.
+    auto handOff = [this](const std::string& address) -> Status {
+      handedOn_.push_back(address);
+      if (!handOffFailure_.empty()) return fail(handOffFailure_);
+      return Done{};
+    };
     module_ = makeShellModule(ShellSetup{shell::resolveResourceFolder(scope, *folder), *pattern, *folder,
-                                         platform::Drive::system(), children_, "explorer"});
+                                         platform::Drive::system(), children_, handOff});
   }
 
   void TearDown() override {
@@ -81,6 +87,8 @@ class ShellModuleTest : public ::testing::Test {
 
   RecordingPage page_;
   std::size_t started_ = 0;
+  std::vector<std::string> handedOn_;
+  std::string handOffFailure_;
   std::shared_ptr<shell::ChildTable> children_ = std::make_shared<shell::ChildTable>();
   std::unique_ptr<Module> module_;
 };
@@ -167,6 +175,31 @@ TEST_F(ShellModuleTest, TasklistIsTheSystemsTool) {
   if (!events.empty()) {
     EXPECT_EQ(events.back().payload, terminated(0));
   }
+}
+
+TEST_F(ShellModuleTest, OpenHandsOnOnlyAdmittedAddresses) {
+  auto open = [this](Json message) {
+    message["cmd"] = "open";
+    return module_->call("open", message, page_);
+  };
+  auto refused = open({{"path", "C:\\Windows\\System32\\calc.exe"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "failed to open: the address is not allowed by the open pattern: C:\\Windows\\System32\\calc.exe");
+  auto named = open({{"path", "https://example.com"}, {"with", "notepad"}});
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error(), "failed to open: opening with a named program is not allowed");
+  EXPECT_TRUE(handedOn_.empty());
+
+  auto opened = open({{"path", "https://example.com/a b"}});
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(*opened, Json(nullptr));
+  EXPECT_EQ(handedOn_, std::vector<std::string>{"https://example.com/a b"});
+
+  handOffFailure_ = "the shell did not open it: reason";
+  auto failed = open({{"path", "mailto:someone@example.com"}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "failed to open: the shell did not open it: reason");
 }
 
 TEST_F(ShellModuleTest, PowerShellCommandsRunHidden) {

@@ -91,7 +91,7 @@ class ShellModule final : public Module {
   Result<Json> open(const Json& message) {
     auto request = decodeOpenRequest(message);
     if (!request) return fail(request.error());
-    auto opened = openAddress(*request, setup_.openPattern, setup_.opener, hostPathFolders(hostPath()), setup_.drive);
+    auto opened = openAddress(*request, setup_.openPattern, setup_.defaultHandler);
     if (!opened) return fail(opened.error());
     return Json(nullptr);
   }

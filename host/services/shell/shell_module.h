@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "host_configuration.h"
+#include "platform/default_handler.h"
 #include "platform/drive.h"
 #include "services/module.h"
+#include "services/shell/address_opener.h"
 #include "services/shell/child_table.h"
 
 namespace tarnwick::services {
@@ -27,9 +29,8 @@ struct ShellSetup {
   // Shared with the host's main, which calls terminateAll() when the event
   // loop ends.
   std::shared_ptr<shell::ChildTable> children;
-  // The program that hands an address to the desktop's default handler: a
-  // name looked for on the host's PATH, or a path.
-  std::string opener = "xdg-open";
+  // Where `open` hands an admitted address: the desktop's default handler.
+  shell::AddressHandOff defaultHandler = platform::openWithDefaultHandler;
 };
 
 std::unique_ptr<Module> makeShellModule(ShellSetup setup);
