@@ -211,9 +211,6 @@ TEST_F(FsModuleTest, FailuresCarryThePathAndTheSystemsText) {
            Case{"writeFile", {{"path", bob + "\\locked.txt"}, {"contents", {1}}},
                 "path: " + bob + "\\locked.txt: " +
                     systemText("Permission denied (os error 13)", windows_error::kAccessDenied)},
-           Case{"readDir", {{"path", bob + "\\notes.txt"}},
-                "path: " + bob + "\\notes.txt: " +
-                    systemText("Not a directory (os error 20)", windows_error::kDirectory)},
            Case{"readFile", {{"path", bob}},
                 "path: " + bob + ": " + systemText("Is a directory (os error 21)", windows_error::kAccessDenied)},
            Case{"readTextFile", {{"path", bob + "\\bad.txt"}},
@@ -232,6 +229,14 @@ TEST_F(FsModuleTest, FailuresCarryThePathAndTheSystemsText) {
     EXPECT_EQ(failure(c.cmd, c.message), c.text) << c.cmd << " " << c.message.dump();
   }
   EXPECT_FALSE(native::exists(disk.native("Users/bob/Missing")));
+}
+
+TEST_F(FsModuleTest, ListingAFileFailsWithTheSystemsText) {
+  if (testing::runsUnderWine())
+    GTEST_SKIP() << "Wine answers the listing of a file with the invalid-name code, not the directory-name one";
+  EXPECT_EQ(failure("readDir", {{"path", at("Users\\bob\\notes.txt")}}),
+            "path: " + at("Users\\bob\\notes.txt") + ": " +
+                testing::systemText("Not a directory (os error 20)", windows_error::kDirectory));
 }
 
 TEST_F(FsModuleTest, RefusesEveryParentNameBeforeResolving) {
@@ -346,13 +351,22 @@ TEST_F(FsModuleTest, StrangePathsFailClearly) {
   EXPECT_EQ(failure("writeFile", {{"path", at("Users\\bob\\x\0.txt"s)}, {"contents", {1}}}),
             "path not allowed on the configured scope: " + at("Users\\bob\\x\0.txt"s));
   EXPECT_EQ(*fs("exists", {{"path", at("Users\\bob\\") + longName}}), false);
-  // A name longer than any file system holds; a path longer than the system
-  // takes where a folder plays C:, and whose folders are missing on Windows.
-  EXPECT_EQ(failure("writeFile", {{"path", at("Users\\bob\\") + longName}, {"contents", {1}}}),
-            "path: " + at("Users\\bob\\") + longName + ": " +
-                systemText("File name too long (os error 36)", windows_error::kInvalidName));
+  // Longer than the system takes where a folder plays C:; on Windows, whose
+  // extended paths are this long, its folders are missing.
   EXPECT_EQ(failure("writeFile", {{"path", longPath}, {"contents", {1}}}),
             "path: " + longPath + ": " + systemText("File name too long (os error 36)", windows_error::kPathNotFound));
+  EXPECT_EQ(disk.snapshot(), before);
+}
+
+TEST_F(FsModuleTest, ANameLongerThanAnyFileSystemHoldsIsNotWritten) {
+  if (testing::runsUnderWine())
+    GTEST_SKIP() << "Wine answers a name longer than its file system holds with the not-found code, not the "
+                    "invalid-name one";
+  auto before = disk.snapshot();
+  const std::string longName = at("Users\\bob\\") + std::string(300, 'a');
+  EXPECT_EQ(failure("writeFile", {{"path", longName}, {"contents", {1}}}),
+            "path: " + longName + ": " +
+                testing::systemText("File name too long (os error 36)", windows_error::kInvalidName));
   EXPECT_EQ(disk.snapshot(), before);
 }
 

@@ -34,4 +34,15 @@ inline std::string systemText([[maybe_unused]] std::string_view posix, [[maybe_u
 #endif
 }
 
+// Whether the tests run under Wine, whose answers differ from Windows' in a
+// few places (ntdll exports wine_get_version there).
+inline bool runsUnderWine() {
+#ifdef _WIN32
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 }  // namespace tarnwick::testing
