@@ -11,25 +11,25 @@ using PathModuleTest = testing::FileServices;
 TEST_F(PathModuleTest, ResolvesPathsAgainstBaseFolders) {
   struct Case {
     Json message;
-    const char* resolved;
+    std::string resolved;
   };
   for (const Case& c : {
-           Case{{{"path", ""}, {"directory", 24}}, "C:\\Users\\bob\\AppData\\Local\\com.tarnwick.application\\"},
-           Case{{{"path", "x.reg"}, {"directory", 24}}, "C:\\Users\\bob\\AppData\\Local\\com.tarnwick.application\\x.reg"},
+           Case{{{"path", ""}, {"directory", 24}}, at("Users\\bob\\AppData\\Local\\com.tarnwick.application\\")},
+           Case{{{"path", "x.reg"}, {"directory", 24}}, at("Users\\bob\\AppData\\Local\\com.tarnwick.application\\x.reg")},
            Case{{{"path", "C:\\Windows"}, {"directory", 24}}, "C:\\Windows"},
-           Case{{{"path", "Desktop"}, {"directory", 11}}, "C:\\Users\\bob\\Desktop"},
-           Case{{{"path", ""}, {"directory", 20}}, "C:\\Users\\bob\\AppData\\Local\\Temp\\"},
-           Case{{{"path", "a.txt"}, {"directory", 5}}, "C:\\Users\\bob\\AppData\\Local\\a.txt"},
+           Case{{{"path", "Desktop"}, {"directory", 11}}, at("Users\\bob\\Desktop")},
+           Case{{{"path", ""}, {"directory", 20}}, at("Users\\bob\\AppData\\Local\\Temp\\")},
+           Case{{{"path", "a.txt"}, {"directory", 5}}, at("Users\\bob\\AppData\\Local\\a.txt")},
            Case{{{"path", "..\\x"}}, "..\\x"},
            Case{{{"path", "..\\x"}, {"directory", nullptr}}, "..\\x"},
            // Below the resource folder whatever the path says.
-           Case{{{"path", "icons/a.png"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\icons\\a.png"},
-           Case{{{"path", "C:\\a\\.\\..\\b"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\_root_\\a\\_up_\\b"},
-           Case{{{"path", "..\\..\\x"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\_up_\\_up_\\x"},
-           Case{{{"path", ""}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\"},
+           Case{{{"path", "icons/a.png"}, {"directory", 17}}, at("Tools\\Tarnwick\\icons\\a.png")},
+           Case{{{"path", "C:\\a\\.\\..\\b"}, {"directory", 17}}, at("Tools\\Tarnwick\\_root_\\a\\_up_\\b")},
+           Case{{{"path", "..\\..\\x"}, {"directory", 17}}, at("Tools\\Tarnwick\\_up_\\_up_\\x")},
+           Case{{{"path", ""}, {"directory", 17}}, at("Tools\\Tarnwick\\")},
            // A name left over that looks like a drive does not replace the folder.
-           Case{{{"path", "C:C:"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\C:"},
-           Case{{{"path", "D:D:\\x"}, {"directory", 17}}, "C:\\Tools\\Tarnwick\\D:\\x"},
+           Case{{{"path", "C:C:"}, {"directory", 17}}, at("Tools\\Tarnwick\\C:")},
+           Case{{{"path", "D:D:\\x"}, {"directory", 17}}, at("Tools\\Tarnwick\\D:\\x")},
        }) {
     auto resolved = path("resolvePath", c.message);
     ASSERT_TRUE(resolved) << c.message.dump() << ": " << resolved.error();
@@ -65,7 +65,7 @@ TEST_F(PathModuleTest, TheSimpleOperationsAreWindowsStyle) {
            Case{"join", {{"paths", {"a", "C:\\b"}}}, "C:\\b"},
            Case{"join", {{"paths", Json::array()}}, "."},
            Case{"resolve", {{"paths", {"C:\\Users", "bob", ".."}}}, "C:\\Users"},
-           Case{"resolve", {{"paths", {"x.dll"}}}, "C:\\Tools\\Tarnwick\\x.dll"},
+           Case{"resolve", {{"paths", {"x.dll"}}}, at("Tools\\Tarnwick\\x.dll")},
            Case{"dirname", {{"path", "C:\\Users\\bob\\x.txt"}}, "C:\\Users\\bob"},
            Case{"dirname", {{"path", "C:\\Users"}}, "C:\\"},
            Case{"dirname", {{"path", "C:\\"}}, "C:\\"},

@@ -1,8 +1,10 @@
 // Removals never act through a link: not through links already in place, and
 // not while another thread swaps the folders of the path for links (a user
 // who can write to their own profile can do that at any moment).
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdio.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -19,10 +21,12 @@ using Json = bridge::Json;
 
 // The victim's temporary folder, in the profile of alice.
 const std::string kTemp = "Users/alice/AppData/Local/Temp";
-const std::string kTempPath = "C:\\Users\\alice\\AppData\\Local\\Temp";
 
 class RemovalLinksTest : public testing::FileServices {
  protected:
+  // The victim's temporary folder as the page names it.
+  const std::string tempPath = at("Users\\alice\\AppData\\Local\\Temp");
+
   // What a removal that went through a link would reach: names of the
   // victim's tree, at every depth a swapped folder could expose them.
   void layCanary(const native::path& folder) {
@@ -57,6 +61,7 @@ class RemovalLinksTest : public testing::FileServices {
 };
 
 TEST_F(RemovalLinksTest, RemovalsRefuseLinksOnTheWayAndRemoveALinkAtTheEnd) {
+  if (!disk.makesLinks()) GTEST_SKIP() << testing::kNoLinks;
   struct Case {
     std::string name;
     std::string link;  // below the drive, leading to bob's Documents
@@ -64,24 +69,24 @@ TEST_F(RemovalLinksTest, RemovalsRefuseLinksOnTheWayAndRemoveALinkAtTheEnd) {
     Json message;
     std::string answer;  // empty: done
   };
-  const std::string throughTemp = "a removal does not pass through the link " + kTempPath;
+  const std::string throughTemp = "a removal does not pass through the link " + tempPath;
   for (const Case& c : {
-           Case{"FileBelowALinkedFolder", kTemp, "removeFile", {{"path", kTempPath + "\\a.tmp"}},
-                "path: " + kTempPath + "\\a.tmp: " + throughTemp},
+           Case{"FileBelowALinkedFolder", kTemp, "removeFile", {{"path", tempPath + "\\a.tmp"}},
+                "path: " + tempPath + "\\a.tmp: " + throughTemp},
            Case{"TreeBelowALinkedFolder", kTemp, "removeDir",
-                {{"path", kTempPath + "\\sub"}, {"options", {{"recursive", true}}}},
-                "path: " + kTempPath + "\\sub: " + throughTemp},
-           Case{"EmptyFolderBelowALinkedFolder", kTemp, "removeDir", {{"path", kTempPath + "\\empty"}},
-                "path: " + kTempPath + "\\empty (non recursive): " + throughTemp},
+                {{"path", tempPath + "\\sub"}, {"options", {{"recursive", true}}}},
+                "path: " + tempPath + "\\sub: " + throughTemp},
+           Case{"EmptyFolderBelowALinkedFolder", kTemp, "removeDir", {{"path", tempPath + "\\empty"}},
+                "path: " + tempPath + "\\empty (non recursive): " + throughTemp},
            Case{"DeepFileBelowALinkedProfileFolder", "Users/alice/AppData", "removeFile",
-                {{"path", kTempPath + "\\a.tmp"}},
-                "path: " + kTempPath + "\\a.tmp: a removal does not pass through the link C:\\Users\\alice\\AppData"},
+                {{"path", tempPath + "\\a.tmp"}},
+                "path: " + tempPath + "\\a.tmp: a removal does not pass through the link " + at("Users\\alice\\AppData")},
            Case{"TheLinkedFolderItselfGoesAsALink", kTemp, "removeDir",
-                {{"path", kTempPath}, {"options", {{"recursive", true}}}}, ""},
-           Case{"ALinkedFileGoesAsALink", kTemp + "/a.tmp", "removeFile", {{"path", kTempPath + "\\a.tmp"}}, ""},
+                {{"path", tempPath}, {"options", {{"recursive", true}}}}, ""},
+           Case{"ALinkedFileGoesAsALink", kTemp + "/a.tmp", "removeFile", {{"path", tempPath + "\\a.tmp"}}, ""},
        }) {
     SCOPED_TRACE(c.name);
-    native::remove_all(disk.native("Users/alice"));
+    disk.remove("Users/alice");
     const bool linksAFile = c.link.ends_with(".tmp");
     disk.link(c.link, linksAFile ? profileCanary() / "a.tmp" : profileCanary());
     const auto before = canaries();
@@ -96,6 +101,9 @@ TEST_F(RemovalLinksTest, RemovalsRefuseLinksOnTheWayAndRemoveALinkAtTheEnd) {
     EXPECT_EQ(canaries(), before);
   }
 }
+
+// Entries are exchanged in one step by Linux's renameat2, which Windows lacks.
+#ifndef _WIN32
 
 // Swaps two entries back and forth on its own thread until stopped.
 class Swapper {
@@ -145,12 +153,12 @@ TEST_F(RemovalLinksTest, NoCanaryIsLostWhileFoldersOfThePathAreSwappedForLinks) 
   };
   const Json recursive = {{"recursive", true}};
   const std::vector<Case> cases = {
-      {"SubFolderDuringATreeRemoval", kTemp + "/sub", "removeDir", {{"path", kTempPath}, {"options", recursive}}},
-      {"TheFolderDuringItsTreeRemoval", kTemp, "removeDir", {{"path", kTempPath}, {"options", recursive}}},
-      {"TheFileDuringItsRemoval", kTemp + "/a.tmp", "removeFile", {{"path", kTempPath + "\\a.tmp"}}},
-      {"AParentDuringAFileRemoval", "Users/alice/AppData/Local", "removeFile", {{"path", kTempPath + "\\a.tmp"}}},
+      {"SubFolderDuringATreeRemoval", kTemp + "/sub", "removeDir", {{"path", tempPath}, {"options", recursive}}},
+      {"TheFolderDuringItsTreeRemoval", kTemp, "removeDir", {{"path", tempPath}, {"options", recursive}}},
+      {"TheFileDuringItsRemoval", kTemp + "/a.tmp", "removeFile", {{"path", tempPath + "\\a.tmp"}}},
+      {"AParentDuringAFileRemoval", "Users/alice/AppData/Local", "removeFile", {{"path", tempPath + "\\a.tmp"}}},
       {"AParentDuringATreeRemoval", "Users/alice/AppData/Local", "removeDir",
-       {{"path", kTempPath + "\\sub"}, {"options", recursive}}},
+       {{"path", tempPath + "\\sub"}, {"options", recursive}}},
   };
   constexpr int kRuns = 40;
   for (const Case& c : cases) {
@@ -159,7 +167,7 @@ TEST_F(RemovalLinksTest, NoCanaryIsLostWhileFoldersOfThePathAreSwappedForLinks) 
       const native::path canary = outside ? outsideCanary() : profileCanary();
       const auto before = canaries();
       for (int run = 0; run < kRuns; ++run) {
-        native::remove_all(disk.native("Users/alice"));
+        disk.remove("Users/alice");
         layVictim();
         const native::path swapped = disk.native(c.swapped);
         const native::path link = swapped.string() + ".link";
@@ -174,6 +182,8 @@ TEST_F(RemovalLinksTest, NoCanaryIsLostWhileFoldersOfThePathAreSwappedForLinks) 
     }
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace tarnwick::services::fs
