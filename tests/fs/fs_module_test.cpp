@@ -187,6 +187,8 @@ TEST_F(FsModuleTest, RefusesEveryParentNameBeforeResolving) {
            Case{"removeDir", {{"path", "C:\\Users\\bob\\AppData\\.."}, {"options", {{"recursive", true}}}}},
            Case{"copyFile", {{"source", "C:\\Users\\bob\\notes.txt"}, {"destination", "C:\\Users\\..\\Users\\bob\\x"}}},
            Case{"renameFile", {{"oldPath", "C:\\Users\\bob\\notes.txt"}, {"newPath", ".."}}},
+           Case{"exists", {{"path", "C:..\\x"}}},
+           Case{"readDir", {{"path", "c:..\\Users\\bob"}}},
        }) {
     EXPECT_EQ(failure(c.cmd, c.message), "cannot traverse directory, rewrite the path without the use of `../`")
         << c.cmd << " " << c.message.dump();
