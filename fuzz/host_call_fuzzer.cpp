@@ -9,9 +9,11 @@
 // keep their length; a dialog has its buttons with the affirmative one first;
 // the "Path" module answers valid UTF-8 only. A first line beginning with "@"
 // names the calling document (the page's own otherwise).
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -144,25 +146,42 @@ class SilentPage final : public bridge::PageLink {
   }
 };
 
+// What one call's way back saw. A box of the "Dialog" module is answered
+// from a thread of its own, so the fuzzer waits until the way back has been
+// let go: no answer can come after that.
 struct Delivery {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
   int count = 0;
   bool lastOk = false;
   std::string lastText;  // the answer as JSON, or the error text
+
+  void awaitRelease() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return released; });
+  }
 };
 
 class CountingReply final : public bridge::CallReply {
  public:
-  explicit CountingReply(Delivery& into) : into_(into) {}
+  explicit CountingReply(std::shared_ptr<Delivery> into) : into_(std::move(into)) {}
+  ~CountingReply() override {
+    std::lock_guard lock(into_->mutex);
+    into_->released = true;
+    into_->changed.notify_all();
+  }
   void deliver(Result<Json> answer) override {
-    ++into_.count;
-    into_.lastOk = answer.ok();
+    std::lock_guard lock(into_->mutex);
+    ++into_->count;
+    into_->lastOk = answer.ok();
     // The raw text: a string answer, another answer as JSON, or the error.
     if (!answer) {
-      into_.lastText = answer.error();
+      into_->lastText = answer.error();
     } else if (answer->is_string()) {
-      into_.lastText = answer->get<std::string>();
+      into_->lastText = answer->get<std::string>();
     } else {
-      into_.lastText = answer->dump();
+      into_->lastText = answer->dump();
     }
     // As the window layer writes it into the page.
     Json reply = answer ? Json{{"ok", true}, {"value", std::move(answer.value())}}
@@ -171,7 +190,7 @@ class CountingReply final : public bridge::CallReply {
   }
 
  private:
-  Delivery& into_;
+  std::shared_ptr<Delivery> into_;
 };
 
 struct Host {
@@ -222,14 +241,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   static Host host;
-  Delivery delivery;
+  auto delivery = std::make_shared<Delivery>();
   host.router->route(document, std::move(call), bridge::Answer(std::make_unique<CountingReply>(delivery)));
-  FUZZ_CHECK(delivery.count == 1);
+  delivery->awaitRelease();
+  FUZZ_CHECK(delivery->count == 1);
 
   // The "Path" module answers only valid UTF-8, in its values and its errors.
   auto decoded = bridge::decodeHostCall(text);
   if (decoded && decoded->module == "Path" && host.router->isPageDocument(document) &&
       host.config.admits("Path", decoded->cmd))
-    FUZZ_CHECK(!text::findUtf8Fault(delivery.lastText));
+    FUZZ_CHECK(!text::findUtf8Fault(delivery->lastText));
   return 0;
 }

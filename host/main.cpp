@@ -121,8 +121,9 @@ int main(int argc, char** argv) {
 
   gtk_main();
 
-  // Programs the page started and that still run end with the host. A call
-  // still in progress gets no answer: end without waiting for the workers.
+  // Programs the page started and that still run end with the host, and so
+  // does the child of a start under way (terminateAll waits for those). A
+  // call still in progress gets no answer: end without waiting for the workers.
   children->terminateAll();
   std::fflush(nullptr);
   std::_Exit(EXIT_SUCCESS);

@@ -108,6 +108,10 @@ TEST_F(RouterTest, RefusesWhatItMustWithTheExactTexts) {
        "module Clipboard is not available in this host"},
       {"tarnwick://localhost/", R"({"module":"Fs","cmd":"exists","callback":1,"error":2})" "x",
        "invalid message: not JSON"},
+      // The origin is tested first: another document learns nothing of the
+      // message's decoding.
+      {"https://evil.example/", R"({"module":"Fs","cmd":"exists","callback":1,"error":2})" "x",
+       "window `main` refused a call from the document at https://evil.example/: only the page origin may call the host"},
       {"tarnwick://localhost/", R"([1,2])", "invalid message: expected an object"},
       {"tarnwick://localhost/", R"({"callback":1,"error":2})", "invalid message: missing field `cmd` (a string)"},
       {"tarnwick://localhost/", R"({"cmd":7,"callback":1,"error":2})", "invalid message: missing field `cmd` (a string)"},

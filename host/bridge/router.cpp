@@ -47,7 +47,7 @@ void Router::route(std::string_view documentUrl, Result<HostCall> call, Answer a
   services::Module& target = *found->second;
   parts_.workers.post([&target, &page, call = std::move(*call), answer]() {
     try {
-      answer(target.call(call.cmd, call.message, page));
+      target.serve(call.cmd, call.message, page, answer);
     } catch (const std::exception& error) {
       answer(fail(call.module.value_or("") + "." + call.cmd + " failed: " + error.what()));
     }

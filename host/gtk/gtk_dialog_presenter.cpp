@@ -13,7 +13,7 @@ using services::dialog::DialogIcon;
 using services::dialog::DialogOutcome;
 using services::dialog::DialogRequest;
 
-// The waiting worker's side of one box: resolved once, by the first of the
+// The waiting thread's side of one box: resolved once, by the first of the
 // button, the box's end or the last reference going away (a box that never
 // got shown, for instance when the main loop ended first).
 class OutcomeSlot {
@@ -90,7 +90,7 @@ void setImage(GtkMessageDialog* dialog, DialogIcon icon) {
 }
 
 // Opens the box without waiting for it: the main loop keeps serving the web
-// view, and the response handler answers the worker.
+// view, and the response handler answers the waiting thread.
 void present(const DialogRequest& request, const SharedSlot& slot, GtkWindow* owner) {
   if (owner == nullptr || request.buttons.empty()) return;  // the slot answers "not shown"
   // "%s" keeps the message plain text: no format, no markup.

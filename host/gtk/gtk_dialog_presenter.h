@@ -1,5 +1,5 @@
 // The "Dialog" module's boxes on GTK 3: a message dialog modal to the main
-// window, shown on GTK's main thread while the calling worker waits.
+// window, shown on GTK's main thread while the box's own thread waits.
 #pragma once
 
 #include <gtk/gtk.h>

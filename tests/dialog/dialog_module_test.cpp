@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
@@ -18,6 +24,43 @@ class ScriptedPresenter final : public DialogPresenter {
 
   DialogOutcome outcome = DialogOutcome::notShown();
   std::vector<DialogRequest> shown;
+};
+
+// Keeps every box open until let go; each then answers with its first button.
+class HeldPresenter final : public DialogPresenter {
+ public:
+  DialogOutcome show(const DialogRequest&) override {
+    std::unique_lock lock(mutex_);
+    ++shown_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !holding_; });
+    return DialogOutcome::pressed(0);
+  }
+  bool awaitShown(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return shown_ >= count; });
+  }
+  void letGo() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t shown_ = 0;
+  bool holding_ = true;
+};
+
+// The way back of one call, kept for the test.
+class KeptReply final : public bridge::CallReply {
+ public:
+  explicit KeptReply(std::promise<Result<Json>>& answer) : answer_(answer) {}
+  void deliver(Result<Json> answer) override { answer_.set_value(std::move(answer)); }
+
+ private:
+  std::promise<Result<Json>>& answer_;
 };
 
 class NoPage final : public bridge::PageLink {
@@ -127,6 +170,52 @@ TEST(DialogModule, GivesAnUntitledBoxTheDefaultTitle) {
   ASSERT_EQ(presenter.shown.size(), 2u);
   EXPECT_EQ(presenter.shown[0].title, "Product");
   EXPECT_EQ(presenter.shown[1].title, "Given");
+}
+
+TEST(DialogModule, AnOpenBoxHoldsNotTheThreadThatServesTheCall) {
+  HeldPresenter presenter;
+  NoPage page;
+  std::promise<Result<Json>> answer;
+  auto answered = answer.get_future();
+  {
+    auto module = makeDialogModule(presenter, "Tarnwick");
+    std::promise<void> served;
+    std::thread worker([&] {
+      module->serve("askDialog", kLabelled, page, bridge::Answer(std::make_unique<KeptReply>(answer)));
+      served.set_value();
+    });
+    const bool servedWhileOpen = served.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool shown = presenter.awaitShown(1);
+    const bool answeredWhileOpen = answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    presenter.letGo();
+    worker.join();
+    EXPECT_TRUE(servedWhileOpen) << "the call's thread waited for the box";
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(answeredWhileOpen) << "answered before the box closed";
+  }  // the module's end waits for its box
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto result = answered.get();
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(*result, Json(true));
+}
+
+TEST(DialogModule, ServingARefusedCallAnswersAtOnceWithoutABox) {
+  ScriptedPresenter presenter;
+  NoPage page;
+  std::promise<Result<Json>> answer;
+  auto answered = answer.get_future();
+  auto module = makeDialogModule(presenter, "Tarnwick");
+
+  module->serve("askDialog", {{"message", "m"}, {"buttonLabels", {"Yes"}}}, page,
+                bridge::Answer(std::make_unique<KeptReply>(answer)));
+
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto result = answered.get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(),
+            "invalid args `buttonLabels` for command `askDialog`: expected a list of exactly two strings, found a "
+            "list of 1 values");
+  EXPECT_TRUE(presenter.shown.empty());
 }
 
 }  // namespace

@@ -252,6 +252,8 @@ TEST_F(FsModuleTest, RefusesEveryParentNameBeforeResolving) {
            Case{"removeDir", {{"path", at("Users\\bob\\AppData\\..")}, {"options", {{"recursive", true}}}}},
            Case{"copyFile", {{"source", at("Users\\bob\\notes.txt")}, {"destination", at("Users\\..\\Users\\bob\\x")}}},
            Case{"renameFile", {{"oldPath", at("Users\\bob\\notes.txt")}, {"newPath", ".."}}},
+           Case{"exists", {{"path", "C:..\\x"}}},
+           Case{"readDir", {{"path", "c:..\\Users\\bob"}}},
        }) {
     EXPECT_EQ(failure(c.cmd, c.message), "cannot traverse directory, rewrite the path without the use of `../`")
         << c.cmd << " " << c.message.dump();

@@ -55,6 +55,9 @@ TEST(WindowsPath, OnlyAWholeDoubleDotNameClimbs) {
   EXPECT_TRUE(climbsToParent("C:\\Users\\..\\Windows"));
   EXPECT_TRUE(climbsToParent("C:/Users/bob/.."));
   EXPECT_TRUE(climbsToParent("..\\x"));
+  EXPECT_TRUE(climbsToParent("C:..\\x"));
+  EXPECT_TRUE(climbsToParent("c:.."));
+  EXPECT_FALSE(climbsToParent("C:..x"));
   EXPECT_FALSE(climbsToParent("C:\\Users\\...\\a..b\\..c"));
   EXPECT_FALSE(climbsToParent(""));
 }

@@ -1,7 +1,9 @@
-// The page goes away (a reload) while 100 calls and a streaming child are in
-// flight: from then on the page link drops every answer and every event. The
-// host must not mind: each call still ends with exactly one (unheard) answer,
-// the child is read to its end, reaped, and leaves the child table.
+// The page goes away (a reload) while message boxes and a streaming child are
+// in flight: from then on the page link drops every answer and every event.
+// The host must not mind: each box still ends with exactly one (unheard)
+// answer, the child is read to its end, reaped, and leaves the child table.
+// The file and path calls sent with the boxes are answered while the boxes
+// are open, and heard.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -17,10 +19,10 @@ constexpr int kLines = 20'000;
 constexpr int kWidth = 100;
 constexpr std::size_t kReloadAtEvent = 100;
 
+bool isBox(std::size_t i) { return i % 3 == 0; }
+
 Json callNumber(std::size_t i) {
-  // The first four keep every worker busy with a box that stays open, so
-  // that all the others wait behind them.
-  if (i < 4 || i % 3 == 0) return {{"module", "Dialog"}, {"cmd", "askDialog"}, {"message", "Close all?"}};
+  if (isBox(i)) return {{"module", "Dialog"}, {"cmd", "askDialog"}, {"message", "Close all?"}};
   if (i % 3 == 1) return {{"module", "Fs"}, {"cmd", "readDir"}, {"path", "C:\\Users"}};
   return {{"module", "Path"}, {"cmd", "resolvePath"}, {"path", "x.reg"}, {"directory", 24}};
 }
@@ -33,13 +35,21 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
   ASSERT_GT(pid, 0);
 
   host.dialogs.holdOpen();
-  for (std::size_t i = 0; i < kCalls; ++i) host.send(i, callNumber(i));
-  ASSERT_TRUE(host.dialogs.awaitShown(4));
-  ASSERT_TRUE(host.page.awaitSeen(
-      [](const FakePage::Seen& seen) { return seen.events.size() == kReloadAtEvent - 1; }));
+  std::size_t boxes = 0;
+  for (std::size_t i = 0; i < kCalls; ++i) {
+    host.send(i, callNumber(i));
+    if (isBox(i)) ++boxes;
+  }
+  ASSERT_TRUE(host.dialogs.awaitShown(boxes));
+  ASSERT_TRUE(host.page.awaitSeen([boxes](const FakePage::Seen& seen) {
+    std::size_t answered = 0;
+    for (std::size_t i = 0; i < kCalls; ++i) answered += isBox(i) ? 0 : seen.deliveries.count(i);
+    return answered == kCalls - boxes && seen.events.size() == kReloadAtEvent - 1;
+  }));
   {
     const FakePage::Seen seen = host.page.seen();
-    for (std::size_t i = 0; i < kCalls; ++i) ASSERT_EQ(seen.deliveries.count(i), 0u) << "call " << i;
+    for (std::size_t i = 0; i < kCalls; ++i)
+      if (isBox(i)) ASSERT_EQ(seen.deliveries.count(i), 0u) << "box " << i << " is open";
     EXPECT_EQ(host.children->size(), 1u);
   }
 
@@ -58,7 +68,7 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
     EXPECT_EQ(seen.deliveries.at(i), 1) << "call " << i;
     EXPECT_TRUE(seen.answers.at(i).ok()) << "call " << i << ": " << seen.answers.at(i).error();
   }
-  EXPECT_EQ(seen.droppedAnswers, kCalls);
+  EXPECT_EQ(seen.droppedAnswers, boxes);
 
   // Every line was read, once: heard before the reload, dropped after it,
   // and the end came last.

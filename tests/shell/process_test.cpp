@@ -2,11 +2,13 @@
 // test_child.h) and /bin/sh.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/process.h"
@@ -16,6 +18,7 @@
 namespace tarnwick::platform {
 namespace {
 
+using testing::awaitBlockedIn;
 using testing::childArguments;
 using testing::openDescriptorCount;
 using testing::readAll;
@@ -91,8 +94,14 @@ TEST(ProcessTest, ExitCodeOrSignal) {
 TEST(ProcessTest, TerminateFromAnotherThreadEndsAWait) {
   auto child = spawnOrDie(shell("exec sleep 30"));
   Result<ExitStatus> ended = fail("not yet");
-  std::thread waiter([&] { ended = child.process.wait(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> waiterId{0};
+  std::thread waiter([&] {
+    waiterId = ::gettid();
+    ended = child.process.wait();
+  });
+  while (waiterId == 0) std::this_thread::yield();
+  // Ended only once the waiter is waiting, so that the end wakes the wait.
+  EXPECT_TRUE(awaitBlockedIn("/proc/self/task/" + std::to_string(waiterId), SYS_waitid));
   ASSERT_TRUE(child.process.terminate().ok());
   waiter.join();
   ASSERT_TRUE(ended.ok()) << ended.error();

@@ -1,14 +1,15 @@
 // The "Shell" module with real children, a drive folder of its own and a
 // page that records the events.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "host_configuration.h"
 #include "platform/default_handler.h"
@@ -156,11 +157,11 @@ TEST_F(ShellModuleTest, OutputIsReadNoFasterThanThePageTakesIt) {
   const int lines = 4000, width = 100;
   auto pid = execute("self", testing::childArguments({"flood", std::to_string(lines), std::to_string(width)}));
   ASSERT_TRUE(page_.awaitCount(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // While the page holds the first line the reader takes no more: the child
+  // fills the pipe and then waits in write() for as long as the page holds.
+  ASSERT_TRUE(testing::awaitBlockedIn("/proc/" + std::to_string(pid), SYS_write))
+      << "the child never had to wait: its output was not held back";
   EXPECT_EQ(page_.events().size(), 1u);
-  siginfo_t info{};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT), 0);
-  EXPECT_EQ(info.si_pid, 0) << "the child could write everything: its output was not held back";
 
   page_.release();
   auto events = page_.awaitTerminated();
@@ -188,9 +189,11 @@ TEST_F(ShellModuleTest, ArgumentsArriveUnchanged) {
   const std::string regImport = R"(reg import "C:\Users\x\AppData\Local\com.tarnwick.application\x.reg")";
   auto events = run("sh", {"-c", R"(for a in "$@"; do printf '[%s]\n' "$a"; done)", "sh", "a b", "", regImport});
   EXPECT_EQ(payloadsOf(events, "Stdout"), (std::vector<std::string>{"[a b]", "[]", "[" + regImport + "]"}));
-  // One string is a list of one.
-  auto single = run("env", "true");
-  EXPECT_EQ(single.back().payload, terminated(0, nullptr));
+  // One string is a list of one (the stand-in for PowerShell prints each
+  // argument it gets followed by "|").
+  auto single = run("powershell", "-Command Get-Date");  // the page's events of both runs
+  ASSERT_EQ(single.size(), events.size() + 2);
+  EXPECT_EQ(single[events.size()].payload, (Json{{"event", "Stdout"}, {"payload", "-Command Get-Date|"}}));
 }
 
 TEST_F(ShellModuleTest, PowerShellIsFoundInTheSystemFolderOfTheDrive) {
@@ -262,28 +265,44 @@ TEST_F(ShellModuleTest, RefusedRequestsStartNothingAndSendNothing) {
     ASSERT_FALSE(answer.ok()) << c.name;
     EXPECT_EQ(answer.error(), c.error) << c.name;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Nothing was started: this process has no child at all, running or ended.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
   EXPECT_FALSE(fs::exists(marker));
-  EXPECT_TRUE(page_.events().empty());
   EXPECT_EQ(children_->size(), 0u);
+  // A run started afterwards is the first to send anything to the page.
+  auto events = run("sh", {"-c", "echo later"});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload, (Json{{"event", "Stdout"}, {"payload", "later"}}));
 }
 
 TEST_F(ShellModuleTest, TerminateAllEndsRunningChildrenAndLeavesNothingBehind) {
+  const int threadsBefore = testing::threadCount();
   const int descriptorsBefore = testing::openDescriptorCount();
-  // cat ends by itself only if its standard input is closed.
-  auto pid = execute("sh", {"-c", "exec cat"});
+  const std::string descriptorsBeforeText = testing::describeOpenDescriptors();
+  // The first line shows that standard input is open and holds only what
+  // was written; cat then ends by itself only if standard input is closed.
+  auto pid = execute("sh", {"-c", R"(read a; echo "got [$a]"; exec cat)"});
   ASSERT_NE(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(page_.events().empty()) << "standard input must stay open";
+  ASSERT_TRUE(call("stdinWrite", {{"pid", pid}, {"buffer", "x\n"}}).ok());
+  ASSERT_TRUE(page_.awaitCount(1));
+  EXPECT_EQ(page_.events()[0].payload, (Json{{"event", "Stdout"}, {"payload", "got [x]"}}));
+  ASSERT_TRUE(testing::awaitBlockedIn("/proc/" + std::to_string(pid), SYS_read)) << "cat waits on standard input";
   EXPECT_EQ(children_->size(), 1u);
 
   children_->terminateAll();
   auto events = page_.awaitTerminated();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload, terminated(nullptr, SIGKILL));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].payload, terminated(nullptr, SIGKILL));
   EXPECT_EQ(children_->size(), 0u);
   EXPECT_FALSE(isOurChild(pid)) << "no zombie";
-  EXPECT_EQ(testing::openDescriptorCount(), descriptorsBefore);
+  // The run's threads leave just after its end has reached the page; until
+  // then a sanitizer's runtime may hold a descriptor of its own in them
+  // (UBSan's checks open a pipe for a moment), which is none of the run's.
+  EXPECT_TRUE(testing::awaitThreadCount(threadsBefore)) << "the run's threads end";
+  EXPECT_EQ(testing::openDescriptorCount(), descriptorsBefore)
+      << "before:\n" << descriptorsBeforeText << "after:\n" << testing::describeOpenDescriptors();
 
   // The host is ending: nothing new starts.
   auto late = call("execute", executeMessage("sh", {"-c", "true"}));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace tarnwick::testing {
 namespace {
@@ -117,5 +118,47 @@ std::string floodLine(int index, int width) {
 }
 
 int openDescriptorCount() { return static_cast<int>(openDescriptors().size()); }
+
+std::string describeOpenDescriptors() {
+  std::string description;
+  for (int fd : openDescriptors()) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    description += std::to_string(fd) + " -> " + (error ? "?" : target.string()) + "\n";
+  }
+  return description;
+}
+
+int threadCount() {
+  int threads = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++threads;
+  return threads;
+}
+
+bool awaitThreadCount(int count, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (threadCount() > count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool awaitBlockedIn(const std::filesystem::path& procEntry, long number, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    // The first field is the number of the system call the task is blocked
+    // in, or "running"; the file is gone or empty once the task has ended.
+    std::ifstream file(procEntry / "syscall");
+    std::string first;
+    if (!(file >> first)) return false;
+    if (first == std::to_string(number)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 }  // namespace tarnwick::testing

@@ -9,6 +9,7 @@
 //   sigpipe-ignored            prints "yes" when SIGPIPE is ignored, else "no"
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,5 +27,19 @@ std::string floodLine(int index, int width);
 
 // The number of descriptors the test process has open.
 int openDescriptorCount();
+// Each open descriptor with what it refers to, for a failure message.
+std::string describeOpenDescriptors();
+
+// The number of threads the test process has.
+int threadCount();
+// Waits until the test process has `count` threads (or fewer); false after
+// `limit` (a hang guard, not a timing requirement).
+bool awaitThreadCount(int count, std::chrono::seconds limit = std::chrono::seconds(20));
+
+// Waits until the thread or process behind `procEntry` ("/proc/<pid>" or
+// "/proc/self/task/<tid>") is blocked in the system call `number`; false
+// after `limit` (a hang guard, not a timing requirement) or when it has ended.
+bool awaitBlockedIn(const std::filesystem::path& procEntry, long number,
+                    std::chrono::seconds limit = std::chrono::seconds(20));
 
 }  // namespace tarnwick::testing

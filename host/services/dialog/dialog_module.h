@@ -1,7 +1,8 @@
 // The "Dialog" module: message boxes for the page. "askDialog",
 // "messageDialog" and "confirmDialog" answer true only for the affirmative
 // button; a box that is dismissed or cannot be shown answers false, never an
-// error. The file pickers are not offered.
+// error. The file pickers are not offered. Through the Router (serve) each
+// box is waited on by a thread of its own, so open boxes hold no worker.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,9 @@
 
 namespace tarnwick::services::dialog {
 
-// `presenter` must outlive the module. `defaultTitle` (the product name) is
-// the title of a box for which the page gives none.
+// `presenter` must outlive the module, whose end waits until every box it
+// opened has closed. `defaultTitle` (the product name) is the title of a box
+// for which the page gives none.
 std::unique_ptr<Module> makeDialogModule(DialogPresenter& presenter, std::string defaultTitle);
 
 }  // namespace tarnwick::services::dialog

@@ -9,8 +9,9 @@ namespace tarnwick::services::dialog {
 class DialogPresenter {
  public:
   virtual ~DialogPresenter() = default;
-  // Shows the box modal to the main window and blocks the calling worker
-  // until the user has closed it. Any thread but the window's own.
+  // Shows the box modal to the main window and blocks the calling thread
+  // (the box's own, see dialog_module.h) until the user has closed it. Any
+  // thread but the window's own.
   virtual DialogOutcome show(const DialogRequest& request) = 0;
 };
 

@@ -106,6 +106,9 @@ std::string collapseWindowsPath(std::string_view text) {
 }
 
 bool climbsToParent(std::string_view path) {
+  // "C:..\x" climbs from the drive's current folder: its ".." is glued to
+  // the drive letter.
+  if (startsWithDriveLetter(path)) path.remove_prefix(2);
   std::size_t at = 0;
   while (at <= path.size()) {
     std::size_t end = at;

@@ -34,7 +34,8 @@ std::string normalizeWindowsPath(std::string_view path);
 // (never the root); an empty result is ".".
 std::string collapseWindowsPath(std::string_view path);
 
-// Whether one of the path's names is "..".
+// Whether one of the path's names is "..", also one that follows a drive
+// letter directly ("C:..\x").
 bool climbsToParent(std::string_view path);
 
 // `path` appended to `base`: a path with a prefix replaces the base, one with

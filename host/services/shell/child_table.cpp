@@ -7,9 +7,34 @@ Status RunningChild::writeInput(std::string_view bytes) {
   return input_.write(bytes);
 }
 
-bool ChildTable::insert(std::shared_ptr<RunningChild> child) {
+ChildTable::PendingStart::~PendingStart() {
+  if (table_ != nullptr) table_->finishStart();
+}
+
+std::optional<ChildTable::PendingStart> ChildTable::beginStart() {
   std::lock_guard lock(mutex_);
-  if (closed_) return false;
+  if (closed_) return std::nullopt;
+  ++startsUnderWay_;
+  return PendingStart(*this);
+}
+
+void ChildTable::finishStart() {
+  std::lock_guard lock(mutex_);
+  --startsUnderWay_;
+  startFinished_.notify_all();
+}
+
+bool ChildTable::insert(PendingStart start, std::shared_ptr<RunningChild> child) {
+  std::lock_guard lock(mutex_);
+  start.table_ = nullptr;  // the start finishes here, under the lock
+  --startsUnderWay_;
+  startFinished_.notify_all();
+  if (closed_) {
+    // Still under the lock: terminateAll() cannot return before this child's
+    // end is on its way.
+    (void)child->terminate();
+    return false;
+  }
   // An entry with the same id belongs to a child that has been reaped (its
   // id could not be reused otherwise) and is only waiting for its readers.
   children_[child->id()] = std::move(child);
@@ -34,9 +59,10 @@ std::size_t ChildTable::size() const {
 }
 
 void ChildTable::terminateAll() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   closed_ = true;
   for (auto& [id, child] : children_) (void)child->terminate();
+  startFinished_.wait(lock, [this] { return startsUnderWay_ == 0; });
 }
 
 }  // namespace tarnwick::services::shell

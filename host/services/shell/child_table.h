@@ -2,10 +2,13 @@
 // not yet been reported as ended.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/process.h"
 #include "result.h"
@@ -35,20 +38,44 @@ class RunningChild {
 
 class ChildTable {
  public:
-  // Adds a started child. Fails once terminateAll() has run: the host is
-  // ending, and a child started now would outlive it.
-  [[nodiscard]] bool insert(std::shared_ptr<RunningChild> child);
+  // A start under way, from just before the process is created until its
+  // child is in the table (or the start has failed). terminateAll() waits for
+  // every start under way, so that no child can come into being unseen while
+  // the host ends.
+  class PendingStart {
+   public:
+    PendingStart(PendingStart&& other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
+    PendingStart& operator=(PendingStart&&) = delete;
+    ~PendingStart();
+
+   private:
+    friend class ChildTable;
+    explicit PendingStart(ChildTable& table) : table_(&table) {}
+    ChildTable* table_;
+  };
+
+  // Announces a start; nothing once terminateAll() has run, and then no
+  // process may be created.
+  std::optional<PendingStart> beginStart();
+  // Adds the child of a start. Once terminateAll() has run the child is
+  // ended at once instead and the answer is false: it would outlive the host.
+  [[nodiscard]] bool insert(PendingStart start, std::shared_ptr<RunningChild> child);
   // Removes the child's entry, unless its process id now names a newer child.
   void remove(const RunningChild& child);
   std::shared_ptr<RunningChild> find(platform::ProcessId id) const;
   std::size_t size() const;
-  // For the end of the event loop: ends every child in the table, ignoring
-  // failures, and admits no new child.
+  // For the end of the event loop: admits no new start, ends every child in
+  // the table, ignoring failures, and returns once each start that was under
+  // way has put its child in the table (and so ended it) or failed.
   void terminateAll();
 
  private:
+  void finishStart();
+
   mutable std::mutex mutex_;
+  std::condition_variable startFinished_;
   std::map<platform::ProcessId, std::shared_ptr<RunningChild>> children_;
+  int startsUnderWay_ = 0;
   bool closed_ = false;
 };
 

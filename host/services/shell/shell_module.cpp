@@ -13,6 +13,8 @@ namespace {
 
 using namespace shell;
 
+constexpr const char* kHostClosing = "cannot start the program: the host is closing";
+
 // UTF-8 on every platform (getenv answers in the ANSI code page on Windows).
 std::string hostPath() { return platform::environmentVariable("PATH").value_or(""); }
 
@@ -52,14 +54,15 @@ class ShellModule final : public Module {
       if (!spawnRequest.workingFolder)
         return fail("working folder " + *request->workingFolder + " lies on no drive of this machine");
     }
+    // From here until the child is in the table the end of the host waits
+    // for this start: a child it did not see would outlive it.
+    auto start = setup_.children->beginStart();
+    if (!start) return fail(kHostClosing);
     auto spawned = platform::spawn(spawnRequest);
     if (!spawned) return fail(spawned.error());
 
     auto child = std::make_shared<RunningChild>(std::move(spawned->process), std::move(spawned->input));
-    if (!setup_.children->insert(child)) {
-      (void)child->terminate();
-      return fail("cannot start the program: the host is closing");
-    }
+    if (!setup_.children->insert(std::move(*start), child)) return fail(kHostClosing);
     const platform::ProcessId pid = child->id();
     auto started = startCommandRun(CommandRun{child, setup_.children, std::move(spawned->output),
                                               std::move(spawned->errors), std::move(*outputDecoder),
