@@ -29,10 +29,13 @@ bool sameParts(const WindowsPath& a, const WindowsPath& b) {
   return a.prefix == b.prefix && a.rooted == b.rooted && a.names == b.names;
 }
 
-// Whether a name of the text, between any separators, is "..".
+// Whether a name of the text, between any separators, is "..", also one
+// glued to a leading drive letter ("C:..\x" climbs from the drive's folder).
 bool anyNameClimbs(std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
+  const bool driveFirst = text.size() >= 2 && text[1] == ':' &&
+                          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+  std::size_t start = driveFirst ? 2 : 0;
+  for (std::size_t i = start; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '/' || text[i] == '\\') {
       if (text.substr(start, i - start) == "..") return true;
       start = i + 1;
