@@ -1,0 +1,197 @@
+// The Windows host end to end, with the stand-in WebView2 loader
+// (stand_in_webview2/) beside a copy of tarnwick.exe: the window, the page
+// origin's requests, the bridge script, the call bridge, the navigation
+// rules, a dropped file and the end of the page's programs with the window.
+// The copy lives in stand_in_host/ of the working folder, with a copy of the
+// test binary as its "cleaner" program (test_child.h).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_store.h"
+#include "platform/win32/wide_text.h"
+#include "test_child.h"
+
+namespace tarnwick::win32 {
+namespace {
+
+using platform::win32::utf8FromWide;
+using platform::win32::wideFromUtf8;
+
+std::string fullPath(const std::string& relative) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetFullPathNameW(wideFromUtf8(relative)->c_str(), MAX_PATH, buffer, nullptr);
+  return *utf8FromWide(std::wstring(buffer, length));
+}
+
+std::filesystem::path nativePath(const std::string& path) { return std::filesystem::path(*wideFromUtf8(path)); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(nativePath(path), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// Waits, with a generous limit, until the record holds a line equal to `last`.
+std::vector<std::string> awaitRecord(const std::string& file, const std::string& last, HANDLE host) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < limit) {
+    auto lines = linesOf(readFile(file));
+    for (const auto& line : lines)
+      if (line == last) return lines;
+    if (WaitForSingleObject(host, 50) == WAIT_OBJECT_0) return linesOf(readFile(file));
+  }
+  return linesOf(readFile(file));
+}
+
+std::ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (std::size_t index = 0; index < lines.size(); ++index)
+    if (lines[index].rfind(prefix, 0) == 0) return static_cast<std::ptrdiff_t>(index);
+  return -1;
+}
+
+std::string hexOf(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) hex += {digits[byte >> 4], digits[byte & 15]};
+  return hex;
+}
+
+std::string jsonText(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
+  const std::string folder = fullPath("stand_in_host");
+  const std::string host = folder + "\\tarnwick.exe";
+  const std::string recordFile = folder + "\\record.txt";
+  const std::string scenarioFile = folder + "\\scenario.txt";
+  // A file outside every scope pattern, admitted only once dropped.
+  CreateDirectoryW(L"C:\\tarnwick-drop", nullptr);
+  const std::string dropped = "C:\\tarnwick-drop\\dropped.txt";
+  std::ofstream(nativePath(dropped)) << "dropped";
+  DeleteFileW(wideFromUtf8(recordFile)->c_str());
+
+  const std::string page = "https://tarnwick.localhost/";
+  const std::string exists = R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(dropped) + R"(,"options":{},)";
+  std::ofstream(nativePath(scenarioFile))
+      << "window\n"
+      << "request " << page << "\n"
+      << "message " << page << R"( {"cmd":"get_executable_name","callback":1,"error":2})" << "\n"
+      << "message https://elsewhere.example/ " << R"({"cmd":"get_executable_name","callback":3,"error":4})" << "\n"
+      << "navigate https://elsewhere.example/\n"
+      << "navigate " << page << "index.html\n"
+      << "new-window https://elsewhere.example/\n"
+      << "message " << page << exists << R"("callback":5,"error":6})" << "\n"
+      << "await-posts 3\n"
+      << "drop " << dropped << "\n"
+      << "message " << page << exists << R"("callback":7,"error":8})" << "\n"
+      << "message " << page
+      << R"( {"module":"Shell","cmd":"execute","program":"cleaner","args":["--child","sleep","600000"],"options":{},"onEventFn":9,"callback":10,"error":11})"
+      << "\n"
+      << "await-posts 5\n"
+      << "done\n";
+
+  SetEnvironmentVariableW(L"TARNWICK_STAND_IN_RECORD", wideFromUtf8(recordFile)->c_str());
+  SetEnvironmentVariableW(L"TARNWICK_STAND_IN_SCENARIO", wideFromUtf8(scenarioFile)->c_str());
+  std::wstring commandLine = L"\"" + *wideFromUtf8(host) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             wideFromUtf8(folder)->c_str(), &startup, &process));
+  CloseHandle(process.hThread);
+  // A host left running by a failed expectation is ended with the test.
+  struct EndHost {
+    HANDLE process;
+    ~EndHost() {
+      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+  } endHost{process.hProcess};
+
+  auto lines = awaitRecord(recordFile, "done", process.hProcess);
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  ASSERT_NE(indexOf(lines, "done"), -1) << all;
+
+  // The window, as the web view's parent.
+  EXPECT_NE(indexOf(lines, "window client=575x350 topmost=1 sizable=0 maximizable=0 visible=1 title=Tarnwick ~ 2023"), -1)
+      << all;
+  // The runtime installed on the system, the data folder of the platform layer.
+  EXPECT_NE(indexOf(lines, "environment browser-folder=(none) data="), -1) << all;
+  EXPECT_NE(all.find("\\AppData\\Local\\com.tarnwick.application\n"), std::string::npos) << all;
+  // The filter and the bridge script come before the navigation to the root.
+  const auto filter = indexOf(lines, "filter https://tarnwick.localhost/* all");
+  const auto script = indexOf(lines, "script-added ");
+  const auto navigate = indexOf(lines, "navigate https://tarnwick.localhost/");
+  ASSERT_NE(navigate, -1) << all;
+  EXPECT_NE(filter, -1) << all;
+  EXPECT_NE(script, -1) << all;
+  EXPECT_LT(filter, navigate);
+  EXPECT_LT(script, navigate);
+  EXPECT_EQ(lines[navigate], "navigate https://tarnwick.localhost/");
+
+  // The root is the stored markup, as text/html.
+  auto markup = assets::AssetStore::embedded().lookup("/index.html");
+  ASSERT_TRUE(markup);
+  const std::string markupText(markup->begin(), markup->end());
+  EXPECT_NE(indexOf(lines, "response 200 OK Content-Type: text/html " + hexOf(markupText)), -1) << all;
+
+  // The custom command answers with the executable's path; another origin is
+  // refused with the window label.
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":1,"payload":)" + jsonText(host) + "}"), -1) << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":4,"payload":"window `main` refused a call from the document at )"
+                               R"(https://elsewhere.example/: only the page origin may call the host"})"),
+            -1)
+      << all;
+  // Navigation stays on the page origin; no window opens.
+  EXPECT_NE(indexOf(lines, "navigation https://elsewhere.example/ cancelled=1"), -1) << all;
+  EXPECT_NE(indexOf(lines, "navigation https://tarnwick.localhost/index.html cancelled=0"), -1) << all;
+  EXPECT_NE(indexOf(lines, "new-window https://elsewhere.example/ handled=1"), -1) << all;
+  // The dropped file is admitted from then on.
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":6,"payload":"path not allowed on the configured scope: )"), -1) << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":7,"payload":true})"), -1) << all;
+
+  // The program the page started, and its end with the window.
+  const auto started = indexOf(lines, R"(posted {"callback":10,"payload":)");
+  ASSERT_NE(started, -1) << all;
+  const DWORD childId = std::stoul(lines[started].substr(std::string(R"(posted {"callback":10,"payload":)").size()));
+  HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, childId);
+  ASSERT_NE(child, nullptr) << "the child " << childId << " is not running";
+  EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(WaitForSingleObject(child, 30'000), WAIT_OBJECT_0) << "the page's program outlived the host";
+  CloseHandle(child);
+}
+
+}  // namespace
+}  // namespace tarnwick::win32
