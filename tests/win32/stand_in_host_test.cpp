@@ -111,7 +111,15 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << R"( {"module":"Shell","cmd":"execute","program":"cleaner","args":["--child","sleep","600000"],"options":{},"onEventFn":9,"callback":10,"error":11})"
       << "\n"
       << "await-posts 5\n"
-      << "done\n";
+      << "done calls\n"
+      // A box that the user closes only after the page has been replaced.
+      << "message " << page
+      << R"( {"module":"Dialog","cmd":"askDialog","message":"Go on?","title":"Stale box","callback":12,"error":13})"
+      << "\n"
+      << "new-document\n"
+      << "done replaced\n"
+      << "await-posts 6\n"
+      << "done answered\n";
 
   SetEnvironmentVariableW(L"TARNWICK_STAND_IN_RECORD", wideFromUtf8(recordFile)->c_str());
   SetEnvironmentVariableW(L"TARNWICK_STAND_IN_SCENARIO", wideFromUtf8(scenarioFile)->c_str());
@@ -131,10 +139,10 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
     }
   } endHost{process.hProcess};
 
-  auto lines = awaitRecord(recordFile, "done", process.hProcess);
+  auto lines = awaitRecord(recordFile, "done calls", process.hProcess);
   std::string all;
   for (const auto& line : lines) all += line + "\n";
-  ASSERT_NE(indexOf(lines, "done"), -1) << all;
+  ASSERT_NE(indexOf(lines, "done calls"), -1) << all;
 
   // The window, as the web view's parent.
   EXPECT_NE(indexOf(lines, "window client=575x350 topmost=1 sizable=0 maximizable=0 visible=1 title=Tarnwick ~ 2023"), -1)
@@ -181,6 +189,20 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, childId);
   ASSERT_NE(child, nullptr) << "the child " << childId << " is not running";
   EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  // The answer for a replaced page is dropped, with a warning on the
+  // current page's console.
+  ASSERT_NE(indexOf(awaitRecord(recordFile, "done replaced", process.hProcess), "done replaced"), -1);
+  HWND box = nullptr;
+  for (int attempt = 0; attempt < 2400 && !box; ++attempt)
+    if (!(box = FindWindowW(nullptr, L"Stale box"))) Sleep(50);
+  ASSERT_NE(box, nullptr) << "the box did not open";
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  lines = awaitRecord(recordFile, "done answered", process.hProcess);
+  EXPECT_NE(indexOf(lines, R"(posted {"warning":"answer for call 12 arrived after the page was replaced; dropped"})"),
+            -1);
+  EXPECT_EQ(indexOf(lines, R"(posted {"callback":12,)"), -1);
+  EXPECT_EQ(indexOf(lines, R"(posted {"callback":13,)"), -1);
 
   HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
   ASSERT_NE(window, nullptr);

@@ -16,11 +16,11 @@
 //     new-document              a new document begins (ContentLoading)
 //     drop <path>               drops the file on the parent (WM_DROPFILES)
 //     await-posts <n>           waits until n messages have been posted
-//     done                      records "done"
+//     done <label>              records "done <label>"
 // Record lines: "filter <uri> <context>", "script-added <length>",
 // "navigate <uri>", "window ...", "response <status> <reason> <headers>
 // <body as hex>", "posted <json>", "navigation <uri> cancelled=<0|1>",
-// "new-window <uri> handled=<0|1>", "bounds <width> <height>", "done".
+// "new-window <uri> handled=<0|1>", "bounds <width> <height>", "done <label>".
 #include <windows.h>
 
 #include <WebView2.h>
@@ -426,7 +426,7 @@ bool WebView::play(const std::string& step) {
   } else if (verb == "await-posts") {
     return posts >= std::stoi(rest);
   } else if (verb == "done") {
-    record("done");
+    record(step);
   } else {
     record("unknown step " + step);
   }
