@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,20 +83,69 @@ std::string jsonText(const std::string& text) {
   return quoted + "\"";
 }
 
+// One start of the host copy with a scenario; its standard error goes to a
+// file. A host still running when the run goes away is ended.
+class HostRun {
+ public:
+  explicit HostRun(const std::string& scenario)
+      : folder(fullPath("stand_in_host")),
+        host(folder + "\\tarnwick.exe"),
+        recordFile(folder + "\\record.txt"),
+        errorFile(folder + "\\stderr.txt") {
+    const std::string scenarioFile = folder + "\\scenario.txt";
+    std::ofstream(nativePath(scenarioFile)) << scenario;
+    DeleteFileW(wideFromUtf8(recordFile)->c_str());
+    SetEnvironmentVariableW(L"TARNWICK_STAND_IN_RECORD", wideFromUtf8(recordFile)->c_str());
+    SetEnvironmentVariableW(L"TARNWICK_STAND_IN_SCENARIO", wideFromUtf8(scenarioFile)->c_str());
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE errors = CreateFileW(wideFromUtf8(errorFile)->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                CREATE_ALWAYS, 0, nullptr);
+    std::wstring commandLine = L"\"" + *wideFromUtf8(host) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, wideFromUtf8(folder)->c_str(),
+                       &startup, &started)) {
+      CloseHandle(started.hThread);
+      process = started.hProcess;
+    }
+    CloseHandle(errors);
+  }
+  ~HostRun() {
+    if (!process) return;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+    CloseHandle(process);
+  }
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
+
+  std::vector<std::string> awaitRecord(const std::string& last) const {
+    return tarnwick::win32::awaitRecord(recordFile, last, process);
+  }
+  // The exit status, once the host has ended (within a generous limit).
+  std::optional<DWORD> awaitEnd() const {
+    if (WaitForSingleObject(process, 60'000) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD status = 0;
+    GetExitCodeProcess(process, &status);
+    return status;
+  }
+
+  const std::string folder, host, recordFile, errorFile;
+  HANDLE process = nullptr;
+};
+
 TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
-  const std::string folder = fullPath("stand_in_host");
-  const std::string host = folder + "\\tarnwick.exe";
-  const std::string recordFile = folder + "\\record.txt";
-  const std::string scenarioFile = folder + "\\scenario.txt";
   // A file outside every scope pattern, admitted only once dropped.
   CreateDirectoryW(L"C:\\tarnwick-drop", nullptr);
   const std::string dropped = "C:\\tarnwick-drop\\dropped.txt";
   std::ofstream(nativePath(dropped)) << "dropped";
-  DeleteFileW(wideFromUtf8(recordFile)->c_str());
 
   const std::string page = "https://tarnwick.localhost/";
   const std::string exists = R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(dropped) + R"(,"options":{},)";
-  std::ofstream(nativePath(scenarioFile))
+  std::ostringstream scenario;
+  scenario
       << "window\n"
       << "request " << page << "\n"
       << "message " << page << R"( {"cmd":"get_executable_name","callback":1,"error":2})" << "\n"
@@ -121,31 +171,17 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << "await-posts 6\n"
       << "done answered\n";
 
-  SetEnvironmentVariableW(L"TARNWICK_STAND_IN_RECORD", wideFromUtf8(recordFile)->c_str());
-  SetEnvironmentVariableW(L"TARNWICK_STAND_IN_SCENARIO", wideFromUtf8(scenarioFile)->c_str());
-  std::wstring commandLine = L"\"" + *wideFromUtf8(host) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             wideFromUtf8(folder)->c_str(), &startup, &process));
-  CloseHandle(process.hThread);
-  // A host left running by a failed expectation is ended with the test.
-  struct EndHost {
-    HANDLE process;
-    ~EndHost() {
-      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
-      CloseHandle(process);
-    }
-  } endHost{process.hProcess};
+  const HostRun run(scenario.str());
+  ASSERT_NE(run.process, nullptr);
+  const std::string& host = run.host;
 
-  auto lines = awaitRecord(recordFile, "done calls", process.hProcess);
+  auto lines = run.awaitRecord("done calls");
   std::string all;
   for (const auto& line : lines) all += line + "\n";
   ASSERT_NE(indexOf(lines, "done calls"), -1) << all;
 
   // The window, as the web view's parent.
-  EXPECT_NE(indexOf(lines, "window client=575x350 topmost=1 sizable=0 maximizable=0 visible=1 title=Tarnwick ~ 2023"), -1)
+  EXPECT_NE(indexOf(lines, "window client=575x350 centred=1 topmost=1 sizable=0 maximizable=0 visible=1 title=Tarnwick ~ 2023"), -1)
       << all;
   // The runtime installed on the system, the data folder of the platform layer.
   EXPECT_NE(indexOf(lines, "environment browser-folder=(none) data="), -1) << all;
@@ -192,13 +228,13 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
 
   // The answer for a replaced page is dropped, with a warning on the
   // current page's console.
-  ASSERT_NE(indexOf(awaitRecord(recordFile, "done replaced", process.hProcess), "done replaced"), -1);
+  ASSERT_NE(indexOf(run.awaitRecord("done replaced"), "done replaced"), -1);
   HWND box = nullptr;
   for (int attempt = 0; attempt < 2400 && !box; ++attempt)
     if (!(box = FindWindowW(nullptr, L"Stale box"))) Sleep(50);
   ASSERT_NE(box, nullptr) << "the box did not open";
   PostMessageW(box, WM_CLOSE, 0, 0);
-  lines = awaitRecord(recordFile, "done answered", process.hProcess);
+  lines = run.awaitRecord("done answered");
   EXPECT_NE(indexOf(lines, R"(posted {"warning":"answer for call 12 arrived after the page was replaced; dropped"})"),
             -1);
   EXPECT_EQ(indexOf(lines, R"(posted {"callback":12,)"), -1);
@@ -207,12 +243,22 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
   ASSERT_NE(window, nullptr);
   PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
-  DWORD status = 1;
-  GetExitCodeProcess(process.hProcess, &status);
-  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(run.awaitEnd(), std::optional<DWORD>(0));
   EXPECT_EQ(WaitForSingleObject(child, 30'000), WAIT_OBJECT_0) << "the page's program outlived the host";
   CloseHandle(child);
+}
+
+TEST(StandInHost, APageThatKeepsCrashingIsLoadedAfreshThreeTimesThenTheHostEnds) {
+  const HostRun run("page-crash\npage-crash\npage-crash\npage-crash\ndone\n");
+  ASSERT_NE(run.process, nullptr);
+  const auto status = run.awaitEnd();
+  ASSERT_TRUE(status) << "the host did not end";
+  EXPECT_NE(*status, 0u);
+  std::size_t loads = 0;
+  for (const auto& line : linesOf(readFile(run.recordFile))) loads += line == "navigate https://tarnwick.localhost/";
+  EXPECT_EQ(loads, 4u);  // the first load and three after crashes
+  // Standard error is a text stream: its line ends in CR LF on Windows.
+  EXPECT_EQ(readFile(run.errorFile), "error while running tarnwick application: the web view keeps failing\r\n");
 }
 
 }  // namespace

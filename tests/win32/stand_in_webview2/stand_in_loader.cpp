@@ -7,13 +7,15 @@
 //   TARNWICK_STAND_IN_RECORD    file that the record lines are appended to
 //   TARNWICK_STAND_IN_SCENARIO  file of scenario steps, one a line, played on
 //                               the window's thread once the host navigates:
-//     window                    records the parent window: client size, title,
-//                               topmost, sizing border, maximise box, visible
+//     window                    records the parent window: client size, whether
+//                               centred on its monitor's work area, topmost,
+//                               sizing border, maximise box, visible, title
 //     request <uri>             a resource request; records the response
 //     message <source> <json>   a web message (a string) from that document
 //     navigate <uri>            a navigation; records whether it was cancelled
 //     new-window <uri>          a new-window request; records whether handled
 //     new-document              a new document begins (ContentLoading)
+//     page-crash                the page's renderer process ended
 //     drop <path>               drops the file on the parent (WM_DROPFILES)
 //     await-posts <n>           waits until n messages have been posted
 //     done <label>              records "done <label>"
@@ -27,6 +29,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -214,6 +217,15 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   std::wstring uri_;
 };
 
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  ProcessFailedArgs() : Object(IID_ICoreWebView2ProcessFailedEventArgs) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    return S_OK;
+  }
+};
+
 class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventArgs> {
  public:
   ContentLoadingArgs() : Object(IID_ICoreWebView2ContentLoadingEventArgs) {}
@@ -378,9 +390,18 @@ bool WebView::play(const std::string& step) {
     GetClientRect(parent_, &client);
     wchar_t title[256] = {};
     GetWindowTextW(parent_, title, 256);
+    RECT frame{};
+    GetWindowRect(parent_, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(parent_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& area = monitor.rcWork;
+    const bool centred = std::abs((frame.left + frame.right) - (area.left + area.right)) <= 1 &&
+                         std::abs((frame.top + frame.bottom) - (area.top + area.bottom)) <= 1;
     const LONG_PTR style = GetWindowLongPtrW(parent_, GWL_STYLE);
     const LONG_PTR extended = GetWindowLongPtrW(parent_, GWL_EXSTYLE);
-    record("window client=" + std::to_string(client.right) + "x" + std::to_string(client.bottom) + " topmost=" +
+    record("window client=" + std::to_string(client.right) + "x" + std::to_string(client.bottom) +
+           " centred=" + std::to_string(centred) + " topmost=" +
            std::to_string((extended & WS_EX_TOPMOST) != 0) + " sizable=" + std::to_string((style & WS_THICKFRAME) != 0) +
            " maximizable=" + std::to_string((style & WS_MAXIMIZEBOX) != 0) +
            " visible=" + std::to_string(IsWindowVisible(parent_) != 0) + " title=" + utf8(title));
@@ -411,6 +432,10 @@ bool WebView::play(const std::string& step) {
   } else if (verb == "new-document") {
     auto* args = new ContentLoadingArgs();
     contentLoading.raise(this, args);
+    args->Release();
+  } else if (verb == "page-crash") {
+    auto* args = new ProcessFailedArgs();
+    processFailed.raise(this, args);
     args->Release();
   } else if (verb == "drop") {
     // A DROPFILES block with one wide path, as the shell hands it over.
