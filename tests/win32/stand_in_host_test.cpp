@@ -233,6 +233,7 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   for (int attempt = 0; attempt < 2400 && !box; ++attempt)
     if (!(box = FindWindowW(nullptr, L"Stale box"))) Sleep(50);
   ASSERT_NE(box, nullptr) << "the box did not open";
+  EXPECT_EQ(GetWindow(box, GW_OWNER), FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023")) << "not owned by the main window";
   PostMessageW(box, WM_CLOSE, 0, 0);
   lines = run.awaitRecord("done answered");
   EXPECT_NE(indexOf(lines, R"(posted {"warning":"answer for call 12 arrived after the page was replaced; dropped"})"),
