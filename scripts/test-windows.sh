@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows tests: installs the MinGW-w64 cross compilers, Wine and an X
-# server, builds the portable core, the Win32 platform layer, the page, the
-# executable resources and their tests as Windows programs (CMake preset
-# "windows"), and runs them under Wine. The task dialog tests need a display:
-# without one an Xvfb server is started for them.
+# server, builds the Windows host (tarnwick.exe), its package
+# (out/windows/Tarnwick/ and out/windows/Tarnwick.zip) and the tests as
+# Windows programs (CMake preset "windows"), and runs them under Wine. The
+# task dialog and host tests need a display: without one an Xvfb server is
+# started for them.
 #
 # The build folder is build/windows, or TARNWICK_WINDOWS_BUILD when set; the
 # libraries built for Windows (GoogleTest, Brotli) go to <build folder>-prefix,
@@ -106,5 +107,9 @@ awk '/: Skipped$/ { getline reason; next }
      /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ && reason != "" {
        sub(/^\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, ""); print "  skipped " $0 ": " reason; reason = "" }' \
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
+package=out/windows/Tarnwick
+if [ -f "$package/tarnwick.exe" ]; then
+  echo "== package: $package ($(du -sk "$package" | cut -f1) KiB) and $package.zip"
+fi
 echo "== Windows tests took $((SECONDS - started)) s"
 exit "$status"

@@ -1,13 +1,14 @@
 // Injected by the host at the start of every document, before the page's
 // scripts: installs the bridge (`window.tarnwickBridge`) and the page-global
-// API object (`window.tarnwick`).
+// API object (`window.tarnwick`) over the channel that the web view offers.
+import { openChannel } from './channel.js'
 import { createBridge } from './internals.js'
 import * as api from './api.js'
 
-const channel = window.webkit?.messageHandlers?.tarnwick
+const channel = openChannel(window)
 if (channel && !window.tarnwickBridge) {
-  Object.defineProperty(window, 'tarnwickBridge', {
-    value: Object.freeze(createBridge((text) => channel.postMessage(text))),
-  })
+  const bridge = Object.freeze(createBridge(channel.post))
+  channel.listen(bridge)
+  Object.defineProperty(window, 'tarnwickBridge', { value: bridge })
   Object.defineProperty(window, 'tarnwick', { value: Object.freeze({ ...api }) })
 }

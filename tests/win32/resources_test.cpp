@@ -95,6 +95,14 @@ TEST_F(ResourcesTest, ManifestDeclaresOnlyTheCommonControls) {
   EXPECT_EQ(dependencies, 1u);
 }
 
+TEST_F(ResourcesTest, ManifestMakesTheProgramPerMonitorDpiAware) {
+  std::string_view manifest = probe.resource(kManifest, MAKEINTRESOURCEW(1));
+  EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"),
+            std::string_view::npos);
+  EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"),
+            std::string_view::npos);
+}
+
 TEST_F(ResourcesTest, IconGroupHasSixImagesOf32BitsWithThe256OneAsPng) {
   std::string_view group = probe.resource(kIconGroup, MAKEINTRESOURCEW(1));
   ASSERT_GE(group.size(), sizeof(IconGroupHeader));

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Windows figures (a benchmark, not a test): the size of the package and
+# of tarnwick.exe, and, under Wine without a WebView2 runtime, the time from
+# start to the fatal start-up error against a bare Win32 program that creates
+# and destroys a window, measured in the same run (median of N runs each).
+#   bash bench/windows-start.sh [runs]
+# Uses the Windows build of scripts/test-windows.sh (build/windows) and its
+# Wine prefix; the baseline is built here with the same cross compiler.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=${TARNWICK_WINDOWS_BUILD:-$PWD/build/windows}
+package=out/windows/Tarnwick
+[ -f "$package/tarnwick.exe" ] || { echo "no $package/tarnwick.exe: run scripts/test-windows.sh first" >&2; exit 1; }
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+out=$build-bench
+mkdir -p "$out"
+x86_64-w64-mingw32-g++-posix -O2 -municode -mwindows -static -o "$out/bare_win32_window.exe" bench/bare_win32_window.cpp
+
+# The Wine server stays up across the runs, so each run measures one start.
+wineserver --persistent
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine "$out/bare_win32_window.exe" >/dev/null 2>&1 || true
+
+median_ms() {  # <program>: the median wall time of `runs` starts, in ms
+  local times=()
+  for _ in $(seq "$runs"); do
+    local start end
+    start=$(date +%s%N)
+    wine "$1" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
+host_ms=$(median_ms "$package/tarnwick.exe")
+bare_ms=$(median_ms "$out/bare_win32_window.exe")
+kib() { echo $(( ($(stat -c %s "$1") + 1023) / 1024 )); }
+printf '%-44s %10s\n' "figure" "value"
+printf '%-44s %7s KiB\n' "tarnwick.exe" "$(kib "$package/tarnwick.exe")"
+printf '%-44s %7s KiB\n' "package folder (exe + WebView2Loader.dll)" "$(du -sk "$package" | cut -f1)"
+[ -f "$package.zip" ] && printf '%-44s %7s KiB\n' "Tarnwick.zip" "$(kib "$package.zip")"
+printf '%-44s %8s ms\n' "start to fatal error, no runtime (median)" "$host_ms"
+printf '%-44s %8s ms\n' "bare Win32 window program (median)" "$bare_ms"

@@ -1,0 +1,268 @@
+// WebView2 web view. Win32, WebView2 and portable C++ only.
+#include "win32/web_view.h"
+
+#include <shlwapi.h>
+
+#include <optional>
+#include <string_view>
+
+#include "platform/win32/wide_text.h"
+#include "win32/com_error.h"
+
+namespace tarnwick::win32 {
+namespace {
+
+constexpr int kMostPageRestarts = 3;
+
+std::wstring wide(std::string_view text) {
+  auto converted = platform::win32::wideFromUtf8(text);
+  return converted ? std::move(*converted) : std::wstring();
+}
+
+std::string utf8(LPCWSTR text) {
+  if (!text) return {};
+  auto converted = platform::win32::utf8FromWide(text);
+  return converted ? std::move(*converted) : std::string();
+}
+
+// A string that WebView2 allocated for the caller.
+std::string takeString(LPWSTR text) {
+  std::string converted = utf8(text);
+  if (text) CoTaskMemFree(text);
+  return converted;
+}
+
+bool isPageAddress(std::string_view address) {
+  std::string_view origin = kPageOrigin;
+  return address.substr(0, origin.size()) == origin &&
+         (address.size() == origin.size() || address[origin.size()] == '/');
+}
+
+// Runs the thread's message loop until `done` holds. A quit message met on
+// the way is put back for the outer loop. False when the loop was asked to
+// quit first.
+bool pumpUntil(const bool& done) {
+  MSG message;
+  while (!done) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    if (got == -1) return false;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebView>> WebView::create(WebViewParts parts) {
+  std::unique_ptr<WebView> view(new WebView(std::move(parts)));
+  if (auto created = view->createController(); !created) return fail(created.error());
+  if (auto configured = view->configure(); !configured) return fail(configured.error());
+  return view;
+}
+
+WebView::~WebView() {
+  parts_.link.detach();
+  if (controller_) controller_->Close();
+}
+
+Status WebView::createController() {
+  // The runtime installed on the system (no browser folder of our own; the
+  // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable is left as the user set it),
+  // its default arguments, and the host's data folder.
+  bool finished = false;
+  std::optional<std::string> failure;
+  auto* controllerCreated = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [this, &finished, &failure](HRESULT result, ICoreWebView2Controller* controller) {
+        if (FAILED(result) || !controller)
+          failure = "cannot create the WebView2 web view: " + comErrorText(FAILED(result) ? result : E_POINTER);
+        else
+          controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+        finished = true;
+        return S_OK;
+      });
+  auto* environmentCreated = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [this, &finished, &failure, controllerCreated](HRESULT result, ICoreWebView2Environment* environment) {
+        if (FAILED(result) || !environment) {
+          failure = "cannot start the WebView2 runtime: " + comErrorText(FAILED(result) ? result : E_POINTER);
+          finished = true;
+          return S_OK;
+        }
+        environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+        if (HRESULT started = environment->CreateCoreWebView2Controller(parts_.parent, controllerCreated);
+            FAILED(started)) {
+          failure = "cannot create the WebView2 web view: " + comErrorText(started);
+          finished = true;
+        }
+        return S_OK;
+      });
+  const HRESULT started =
+      parts_.createEnvironment(nullptr, parts_.dataFolder.c_str(), nullptr, environmentCreated);
+  environmentCreated->Release();
+  if (FAILED(started)) {
+    controllerCreated->Release();
+    return fail("cannot start the WebView2 runtime: " + comErrorText(started));
+  }
+  const bool completed = pumpUntil(finished);
+  controllerCreated->Release();
+  if (!completed) return fail("the main window was closed before its web view was ready");
+  if (failure) return fail(*failure);
+  if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_)
+    return fail("cannot create the WebView2 web view: the controller holds no view");
+  return Done{};
+}
+
+Status WebView::configure() {
+  ICoreWebView2* view = view_.get();
+  // What the page does not need stays off where the runtime offers the
+  // setting; a runtime without a settings object is no reason to stop.
+  ComPtr<ICoreWebView2Settings> settings;
+  if (SUCCEEDED(view->get_Settings(settings.put())) && settings) {
+    settings->put_AreDevToolsEnabled(FALSE);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
+  }
+  // The host, not the web view, takes dropped files (the window's
+  // WM_DROPFILES): the page never navigates to one.
+  ComPtr<ICoreWebView2Controller4> dropControl;
+  if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller4, reinterpret_cast<void**>(dropControl.put()))) &&
+      dropControl)
+    dropControl->put_AllowExternalDrop(FALSE);
+
+  // Every request under the page origin, of every kind, is answered by the
+  // host; none reaches the network.
+  const std::wstring filter = wide(std::string(kPageOrigin) + "/*");
+  if (HRESULT added = view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      FAILED(added))
+    return fail("cannot serve the page origin: " + comErrorText(added));
+  EventRegistrationToken token;
+  auto* requested = makeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
+      IID_ICoreWebView2WebResourceRequestedEventHandler,
+      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return answerRequest(args); });
+  view->add_WebResourceRequested(requested, &token);
+  requested->Release();
+
+  // The main frame stays on the page origin, so no other document can reach
+  // the bridge; the page opens no other window.
+  auto* navigating = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
+      IID_ICoreWebView2NavigationStartingEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR uri = nullptr;
+        args->get_Uri(&uri);
+        if (!isPageAddress(takeString(uri))) args->put_Cancel(TRUE);
+        return S_OK;
+      });
+  view->add_NavigationStarting(navigating, &token);
+  navigating->Release();
+  auto* newWindow = makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+      IID_ICoreWebView2NewWindowRequestedEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        args->put_Handled(TRUE);  // handled, with no window given: none opens
+        return S_OK;
+      });
+  view->add_NewWindowRequested(newWindow, &token);
+  newWindow->Release();
+
+  // A new document begins: the handles of the one before mean nothing now.
+  auto* contentLoading = makeHandler<ICoreWebView2ContentLoadingEventHandler>(
+      IID_ICoreWebView2ContentLoadingEventHandler, [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        parts_.link.documentCreated();
+        return S_OK;
+      });
+  view->add_ContentLoading(contentLoading, &token);
+  contentLoading->Release();
+  auto* failed = makeHandler<ICoreWebView2ProcessFailedEventHandler>(
+      IID_ICoreWebView2ProcessFailedEventHandler,
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return processFailed(args); });
+  view->add_ProcessFailed(failed, &token);
+  failed->Release();
+
+  if (auto attached = parts_.link.attach(view, parts_.router); !attached) return attached;
+
+  // The bridge script runs at the creation of every document, before the
+  // page's own scripts; it is in place before the first navigation.
+  bool added = false;
+  HRESULT addResult = S_OK;
+  auto* scriptAdded = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [&added, &addResult](HRESULT result, LPCWSTR) {
+        addResult = result;
+        added = true;
+        return S_OK;
+      });
+  const std::wstring script = wide(parts_.injectedScript);
+  HRESULT adding = view->AddScriptToExecuteOnDocumentCreated(script.c_str(), scriptAdded);
+  scriptAdded->Release();
+  if (FAILED(adding)) return fail("cannot add the bridge script: " + comErrorText(adding));
+  if (!pumpUntil(added)) return fail("the main window was closed before its web view was ready");
+  if (FAILED(addResult)) return fail("cannot add the bridge script: " + comErrorText(addResult));
+
+  controller_->put_IsVisible(TRUE);
+  const std::wstring root = wide(std::string(kPageOrigin) + "/");
+  if (HRESULT navigated = view->Navigate(root.c_str()); FAILED(navigated))
+    return fail("cannot load the page: " + comErrorText(navigated));
+  return Done{};
+}
+
+HRESULT WebView::answerRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) return S_OK;
+  LPWSTR uri = nullptr;
+  request->get_Uri(&uri);
+  auto response = parts_.pages.handle(takeString(uri));
+  ComPtr<IStream> body;
+  std::wstring headers;
+  int status = 200;
+  const wchar_t* reason = L"OK";
+  if (response) {
+    body = ComPtr<IStream>(SHCreateMemStream(response->body.data(), static_cast<UINT>(response->body.size())));
+    headers = L"Content-Type: " + wide(response->contentType);
+  } else {
+    status = 404;  // never while /index.html is stored; still no network
+    reason = L"Not Found";
+  }
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(body.get(), status, reason, headers.c_str(), answer.put())))
+    args->put_Response(answer.get());
+  return S_OK;
+}
+
+HRESULT WebView::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+  args->get_ProcessFailedKind(&kind);
+  // Without its browser process the web view is gone for good.
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    parts_.onFatal("the web view's browser process ended");
+    return S_OK;
+  }
+  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+    return S_OK;  // a helper process; the runtime starts another itself
+  // A crashed page is loaded afresh a few times; after that the host gives up.
+  if (++crashes_ > kMostPageRestarts) {
+    parts_.onFatal("the web view keeps failing");
+    return S_OK;
+  }
+  const std::wstring root = wide(std::string(kPageOrigin) + "/");
+  view_->Navigate(root.c_str());
+  return S_OK;
+}
+
+void WebView::resize(const RECT& bounds) {
+  if (controller_) controller_->put_Bounds(bounds);
+}
+
+void WebView::focus() {
+  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebView::parentMoved() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
+
+}  // namespace tarnwick::win32

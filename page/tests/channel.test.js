@@ -1,0 +1,78 @@
+import { describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { openChannel } from '../bridge/channel.js'
+import { createBridge } from '../bridge/internals.js'
+
+// A stand-in for WebView2's `chrome.webview`: records what the page posts and
+// delivers the host's messages to the listeners.
+function fakeWebView2() {
+  const posted = [], listeners = []
+  return {
+    posted,
+    hostSends: (data) => listeners.forEach((listener) => listener({ data })),
+    webview: {
+      postMessage: (text) => posted.push(text),
+      addEventListener: (type, listener) => { if (type === 'message') listeners.push(listener) },
+    },
+  }
+}
+
+function fakeWebKitHandler(reply) {
+  const posted = []
+  return { posted, handler: { postMessage: async (text) => { posted.push(text); return reply } } }
+}
+
+describe('the bridge picks the channel that the web view offers', () => {
+  test('no channel outside the host', () => {
+    for (const scope of [{}, { chrome: {} }, { webkit: { messageHandlers: {} } }])
+      assert.equal(openChannel(scope), null)
+  })
+
+  test('WebView2: calls go through chrome.webview, answers and events come back as messages', async () => {
+    const fake = fakeWebView2()
+    const channel = openChannel({ chrome: { webview: fake.webview } })
+    assert.equal(channel.kind, 'webview2')
+    const warnings = []
+    const bridge = createBridge(channel.post)
+    channel.listen(bridge, { warn: (line) => warnings.push(line) })
+
+    const events = []
+    const onEvent = bridge.register((payload) => events.push(payload))
+    const answer = bridge.call('Fs', 'exists', { path: 'C:\\Users' })
+    const sent = JSON.parse(fake.posted[0])
+    assert.deepEqual({ module: sent.module, cmd: sent.cmd, path: sent.path }, { module: 'Fs', cmd: 'exists', path: 'C:\\Users' })
+
+    fake.hostSends({ callback: onEvent, payload: { event: 'Stdout', payload: 'line' } })
+    fake.hostSends({ warning: 'answer for call 7 arrived after the page was replaced; dropped' })
+    fake.hostSends({ callback: sent.callback, payload: true })
+    assert.equal(await answer, true)
+    assert.deepEqual(events, [{ event: 'Stdout', payload: 'line' }])
+    assert.deepEqual(warnings, ['answer for call 7 arrived after the page was replaced; dropped'])
+  })
+
+  test('WebView2: a failure answer rejects the call with the host text', async () => {
+    const fake = fakeWebView2()
+    const channel = openChannel({ chrome: { webview: fake.webview } })
+    const bridge = createBridge(channel.post)
+    channel.listen(bridge, { warn() {} })
+    const answer = bridge.call(null, 'nothing')
+    fake.hostSends({ callback: JSON.parse(fake.posted[0]).error, payload: 'command nothing not found' })
+    await assert.rejects(answer, (text) => text === 'command nothing not found')
+  })
+
+  test('WebKit: the script message handler carries calls, its reply is the answer', async () => {
+    const fake = fakeWebKitHandler(JSON.stringify({ ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' }))
+    const channel = openChannel({ webkit: { messageHandlers: { tarnwick: fake.handler } } })
+    assert.equal(channel.kind, 'webkit')
+    const bridge = createBridge(channel.post)
+    channel.listen(bridge)
+    assert.equal(await bridge.call(null, 'get_executable_name'), 'C:\\Tarnwick\\tarnwick.exe')
+    assert.equal(JSON.parse(fake.posted[0]).cmd, 'get_executable_name')
+  })
+
+  test('WebView2 is preferred when a page somehow sees both', () => {
+    const channel = openChannel({ chrome: { webview: fakeWebView2().webview },
+      webkit: { messageHandlers: { tarnwick: fakeWebKitHandler(null).handler } } })
+    assert.equal(channel.kind, 'webview2')
+  })
+})

@@ -1,0 +1,266 @@
+// The Windows host end to end, with the stand-in WebView2 loader
+// (stand_in_webview2/) beside a copy of tarnwick.exe: the window, the page
+// origin's requests, the bridge script, the call bridge, the navigation
+// rules, a dropped file and the end of the page's programs with the window.
+// The copy lives in stand_in_host/ of the working folder, with a copy of the
+// test binary as its "cleaner" program (test_child.h).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_store.h"
+#include "platform/win32/wide_text.h"
+#include "test_child.h"
+
+namespace tarnwick::win32 {
+namespace {
+
+using platform::win32::utf8FromWide;
+using platform::win32::wideFromUtf8;
+
+std::string fullPath(const std::string& relative) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetFullPathNameW(wideFromUtf8(relative)->c_str(), MAX_PATH, buffer, nullptr);
+  return *utf8FromWide(std::wstring(buffer, length));
+}
+
+std::filesystem::path nativePath(const std::string& path) { return std::filesystem::path(*wideFromUtf8(path)); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(nativePath(path), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// Waits, with a generous limit, until the record holds a line equal to `last`.
+std::vector<std::string> awaitRecord(const std::string& file, const std::string& last, HANDLE host) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < limit) {
+    auto lines = linesOf(readFile(file));
+    for (const auto& line : lines)
+      if (line == last) return lines;
+    if (WaitForSingleObject(host, 50) == WAIT_OBJECT_0) return linesOf(readFile(file));
+  }
+  return linesOf(readFile(file));
+}
+
+std::ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (std::size_t index = 0; index < lines.size(); ++index)
+    if (lines[index].rfind(prefix, 0) == 0) return static_cast<std::ptrdiff_t>(index);
+  return -1;
+}
+
+std::string hexOf(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) hex += {digits[byte >> 4], digits[byte & 15]};
+  return hex;
+}
+
+std::string jsonText(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// One start of the host copy with a scenario; its standard error goes to a
+// file. A host still running when the run goes away is ended.
+class HostRun {
+ public:
+  explicit HostRun(const std::string& scenario)
+      : folder(fullPath("stand_in_host")),
+        host(folder + "\\tarnwick.exe"),
+        recordFile(folder + "\\record.txt"),
+        errorFile(folder + "\\stderr.txt") {
+    const std::string scenarioFile = folder + "\\scenario.txt";
+    std::ofstream(nativePath(scenarioFile)) << scenario;
+    DeleteFileW(wideFromUtf8(recordFile)->c_str());
+    SetEnvironmentVariableW(L"TARNWICK_STAND_IN_RECORD", wideFromUtf8(recordFile)->c_str());
+    SetEnvironmentVariableW(L"TARNWICK_STAND_IN_SCENARIO", wideFromUtf8(scenarioFile)->c_str());
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE errors = CreateFileW(wideFromUtf8(errorFile)->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                CREATE_ALWAYS, 0, nullptr);
+    std::wstring commandLine = L"\"" + *wideFromUtf8(host) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, wideFromUtf8(folder)->c_str(),
+                       &startup, &started)) {
+      CloseHandle(started.hThread);
+      process = started.hProcess;
+    }
+    CloseHandle(errors);
+  }
+  ~HostRun() {
+    if (!process) return;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+    CloseHandle(process);
+  }
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
+
+  std::vector<std::string> awaitRecord(const std::string& last) const {
+    return tarnwick::win32::awaitRecord(recordFile, last, process);
+  }
+  // The exit status, once the host has ended (within a generous limit).
+  std::optional<DWORD> awaitEnd() const {
+    if (WaitForSingleObject(process, 60'000) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD status = 0;
+    GetExitCodeProcess(process, &status);
+    return status;
+  }
+
+  const std::string folder, host, recordFile, errorFile;
+  HANDLE process = nullptr;
+};
+
+TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
+  // A file outside every scope pattern, admitted only once dropped.
+  CreateDirectoryW(L"C:\\tarnwick-drop", nullptr);
+  const std::string dropped = "C:\\tarnwick-drop\\dropped.txt";
+  std::ofstream(nativePath(dropped)) << "dropped";
+
+  const std::string page = "https://tarnwick.localhost/";
+  const std::string exists = R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(dropped) + R"(,"options":{},)";
+  std::ostringstream scenario;
+  scenario
+      << "window\n"
+      << "request " << page << "\n"
+      << "message " << page << R"( {"cmd":"get_executable_name","callback":1,"error":2})" << "\n"
+      << "message https://elsewhere.example/ " << R"({"cmd":"get_executable_name","callback":3,"error":4})" << "\n"
+      << "navigate https://elsewhere.example/\n"
+      << "navigate " << page << "index.html\n"
+      << "new-window https://elsewhere.example/\n"
+      << "message " << page << exists << R"("callback":5,"error":6})" << "\n"
+      << "await-posts 3\n"
+      << "drop " << dropped << "\n"
+      << "message " << page << exists << R"("callback":7,"error":8})" << "\n"
+      << "message " << page
+      << R"( {"module":"Shell","cmd":"execute","program":"cleaner","args":["--child","sleep","600000"],"options":{},"onEventFn":9,"callback":10,"error":11})"
+      << "\n"
+      << "await-posts 5\n"
+      << "done calls\n"
+      // A box that the user closes only after the page has been replaced.
+      << "message " << page
+      << R"( {"module":"Dialog","cmd":"askDialog","message":"Go on?","title":"Stale box","callback":12,"error":13})"
+      << "\n"
+      << "new-document\n"
+      << "done replaced\n"
+      << "await-posts 6\n"
+      << "done answered\n";
+
+  const HostRun run(scenario.str());
+  ASSERT_NE(run.process, nullptr);
+  const std::string& host = run.host;
+
+  auto lines = run.awaitRecord("done calls");
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  ASSERT_NE(indexOf(lines, "done calls"), -1) << all;
+
+  // The window, as the web view's parent.
+  EXPECT_NE(indexOf(lines, "window client=575x350 centred=1 topmost=1 sizable=0 maximizable=0 visible=1 title=Tarnwick ~ 2023"), -1)
+      << all;
+  // The runtime installed on the system, the data folder of the platform layer.
+  EXPECT_NE(indexOf(lines, "environment browser-folder=(none) data="), -1) << all;
+  EXPECT_NE(all.find("\\AppData\\Local\\com.tarnwick.application\n"), std::string::npos) << all;
+  // The filter and the bridge script come before the navigation to the root.
+  const auto filter = indexOf(lines, "filter https://tarnwick.localhost/* all");
+  const auto script = indexOf(lines, "script-added ");
+  const auto navigate = indexOf(lines, "navigate https://tarnwick.localhost/");
+  ASSERT_NE(navigate, -1) << all;
+  EXPECT_NE(filter, -1) << all;
+  EXPECT_NE(script, -1) << all;
+  EXPECT_LT(filter, navigate);
+  EXPECT_LT(script, navigate);
+  EXPECT_EQ(lines[navigate], "navigate https://tarnwick.localhost/");
+
+  // The root is the stored markup, as text/html.
+  auto markup = assets::AssetStore::embedded().lookup("/index.html");
+  ASSERT_TRUE(markup);
+  const std::string markupText(markup->begin(), markup->end());
+  EXPECT_NE(indexOf(lines, "response 200 OK Content-Type: text/html " + hexOf(markupText)), -1) << all;
+
+  // The custom command answers with the executable's path; another origin is
+  // refused with the window label.
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":1,"payload":)" + jsonText(host) + "}"), -1) << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":4,"payload":"window `main` refused a call from the document at )"
+                               R"(https://elsewhere.example/: only the page origin may call the host"})"),
+            -1)
+      << all;
+  // Navigation stays on the page origin; no window opens.
+  EXPECT_NE(indexOf(lines, "navigation https://elsewhere.example/ cancelled=1"), -1) << all;
+  EXPECT_NE(indexOf(lines, "navigation https://tarnwick.localhost/index.html cancelled=0"), -1) << all;
+  EXPECT_NE(indexOf(lines, "new-window https://elsewhere.example/ handled=1"), -1) << all;
+  // The dropped file is admitted from then on.
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":6,"payload":"path not allowed on the configured scope: )"), -1) << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":7,"payload":true})"), -1) << all;
+
+  // The program the page started, and its end with the window.
+  const auto started = indexOf(lines, R"(posted {"callback":10,"payload":)");
+  ASSERT_NE(started, -1) << all;
+  const DWORD childId = std::stoul(lines[started].substr(std::string(R"(posted {"callback":10,"payload":)").size()));
+  HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, childId);
+  ASSERT_NE(child, nullptr) << "the child " << childId << " is not running";
+  EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  // The answer for a replaced page is dropped, with a warning on the
+  // current page's console.
+  ASSERT_NE(indexOf(run.awaitRecord("done replaced"), "done replaced"), -1);
+  HWND box = nullptr;
+  for (int attempt = 0; attempt < 2400 && !box; ++attempt)
+    if (!(box = FindWindowW(nullptr, L"Stale box"))) Sleep(50);
+  ASSERT_NE(box, nullptr) << "the box did not open";
+  EXPECT_EQ(GetWindow(box, GW_OWNER), FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023")) << "not owned by the main window";
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  lines = run.awaitRecord("done answered");
+  EXPECT_NE(indexOf(lines, R"(posted {"warning":"answer for call 12 arrived after the page was replaced; dropped"})"),
+            -1);
+  EXPECT_EQ(indexOf(lines, R"(posted {"callback":12,)"), -1);
+  EXPECT_EQ(indexOf(lines, R"(posted {"callback":13,)"), -1);
+
+  HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.awaitEnd(), std::optional<DWORD>(0));
+  EXPECT_EQ(WaitForSingleObject(child, 30'000), WAIT_OBJECT_0) << "the page's program outlived the host";
+  CloseHandle(child);
+}
+
+TEST(StandInHost, APageThatKeepsCrashingIsLoadedAfreshThreeTimesThenTheHostEnds) {
+  const HostRun run("page-crash\npage-crash\npage-crash\npage-crash\ndone\n");
+  ASSERT_NE(run.process, nullptr);
+  const auto status = run.awaitEnd();
+  ASSERT_TRUE(status) << "the host did not end";
+  EXPECT_NE(*status, 0u);
+  std::size_t loads = 0;
+  for (const auto& line : linesOf(readFile(run.recordFile))) loads += line == "navigate https://tarnwick.localhost/";
+  EXPECT_EQ(loads, 4u);  // the first load and three after crashes
+  // Standard error is a text stream: its line ends in CR LF on Windows.
+  EXPECT_EQ(readFile(run.errorFile), "error while running tarnwick application: the web view keeps failing\r\n");
+}
+
+}  // namespace
+}  // namespace tarnwick::win32

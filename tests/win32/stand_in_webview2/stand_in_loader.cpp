@@ -1,0 +1,474 @@
+// A stand-in for WebView2Loader.dll, for end-to-end tests of the Windows host
+// where no WebView2 runtime exists (Wine). Placed beside a copy of
+// tarnwick.exe, it gives the host an environment, a controller and a web view
+// that record what the host does with them, one line each, and play a
+// scenario of page-side events.
+//
+//   TARNWICK_STAND_IN_RECORD    file that the record lines are appended to
+//   TARNWICK_STAND_IN_SCENARIO  file of scenario steps, one a line, played on
+//                               the window's thread once the host navigates:
+//     window                    records the parent window: client size, whether
+//                               centred on its monitor's work area, topmost,
+//                               sizing border, maximise box, visible, title
+//     request <uri>             a resource request; records the response
+//     message <source> <json>   a web message (a string) from that document
+//     navigate <uri>            a navigation; records whether it was cancelled
+//     new-window <uri>          a new-window request; records whether handled
+//     new-document              a new document begins (ContentLoading)
+//     page-crash                the page's renderer process ended
+//     drop <path>               drops the file on the parent (WM_DROPFILES)
+//     await-posts <n>           waits until n messages have been posted
+//     done <label>              records "done <label>"
+// Record lines: "filter <uri> <context>", "script-added <length>",
+// "navigate <uri>", "window ...", "response <status> <reason> <headers>
+// <body as hex>", "posted <json>", "navigation <uri> cancelled=<0|1>",
+// "new-window <uri> handled=<0|1>", "bounds <width> <height>", "done <label>".
+#include <windows.h>
+
+#include <WebView2.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "not_implemented.h"
+
+namespace tarnwick::stand_in {
+namespace {
+
+std::string utf8(const wchar_t* text) {
+  if (!text) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string converted(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
+  return converted;
+}
+
+std::wstring wide(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring converted(size > 0 ? size - 1 : 0, L'\0');
+  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), size);
+  return converted;
+}
+
+// A copy of the text that the receiver frees with CoTaskMemFree.
+LPWSTR comString(const std::wstring& text) {
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (copy) wcscpy(copy, text.c_str());
+  return copy;
+}
+
+std::string environmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void record(const std::string& line) {
+  const std::string file = environmentVariable("TARNWICK_STAND_IN_RECORD");
+  if (file.empty()) return;
+  if (FILE* out = std::fopen(file.c_str(), "ab")) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fclose(out);
+  }
+}
+
+std::string hexOf(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) hex += {digits[byte >> 4], digits[byte & 15]};
+  return hex;
+}
+
+// IUnknown for one interface, on top of its E_NOTIMPL methods.
+template <class Interface>
+class Object : public NotImplemented<Interface> {
+ public:
+  explicit Object(const IID& iid) : iid_(iid) {}
+  virtual ~Object() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
+      *object = static_cast<Interface*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (!left) delete this;
+    return left;
+  }
+
+ private:
+  const IID& iid_;
+  std::atomic<ULONG> references_ = 1;
+};
+
+class Response final : public Object<ICoreWebView2WebResourceResponse> {
+ public:
+  Response(IStream* content, int status, LPCWSTR reason, LPCWSTR headers)
+      : Object(IID_ICoreWebView2WebResourceResponse), status(status), reason(utf8(reason)), headers(utf8(headers)) {
+    if (!content) return;
+    STATSTG stat{};
+    content->Stat(&stat, STATFLAG_NONAME);
+    body.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    LARGE_INTEGER start{};
+    content->Seek(start, STREAM_SEEK_SET, nullptr);
+    content->Read(body.data(), static_cast<ULONG>(body.size()), &read);
+    body.resize(read);
+  }
+  int status;
+  std::string reason, headers, body;
+};
+
+class Request final : public Object<ICoreWebView2WebResourceRequest> {
+ public:
+  explicit Request(std::wstring uri) : Object(IID_ICoreWebView2WebResourceRequest), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = comString(uri_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring uri_;
+};
+
+class RequestedArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  explicit RequestedArgs(std::wstring uri)
+      : Object(IID_ICoreWebView2WebResourceRequestedEventArgs), request_(new Request(std::move(uri))) {}
+  ~RequestedArgs() override {
+    request_->Release();
+    if (response) response->Release();
+  }
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    request_->AddRef();
+    *request = request_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* given) override {
+    given->AddRef();
+    if (response) response->Release();
+    response = given;
+    return S_OK;
+  }
+  ICoreWebView2WebResourceResponse* response = nullptr;
+
+ private:
+  Request* request_;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::wstring source, std::wstring text)
+      : Object(IID_ICoreWebView2WebMessageReceivedEventArgs), source_(std::move(source)), text_(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+    *source = comString(source_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
+    *text = comString(text_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring source_, text_;
+};
+
+class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationArgs(std::wstring uri) : Object(IID_ICoreWebView2NavigationStartingEventArgs), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = comString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancelled = cancel;
+    return S_OK;
+  }
+  BOOL cancelled = FALSE;
+
+ private:
+  std::wstring uri_;
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowArgs(std::wstring uri) : Object(IID_ICoreWebView2NewWindowRequestedEventArgs), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = comString(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL given) override {
+    handled = given;
+    return S_OK;
+  }
+  BOOL handled = FALSE;
+
+ private:
+  std::wstring uri_;
+};
+
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  ProcessFailedArgs() : Object(IID_ICoreWebView2ProcessFailedEventArgs) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    return S_OK;
+  }
+};
+
+class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventArgs> {
+ public:
+  ContentLoadingArgs() : Object(IID_ICoreWebView2ContentLoadingEventArgs) {}
+};
+
+// The one handler of each event that the host registers.
+template <class Handler>
+class EventSlot {
+ public:
+  ~EventSlot() {
+    if (handler_) handler_->Release();
+  }
+  HRESULT add(Handler* handler, EventRegistrationToken* token) {
+    handler->AddRef();
+    if (handler_) handler_->Release();
+    handler_ = handler;
+    token->value = 1;
+    return S_OK;
+  }
+  template <class Args>
+  void raise(ICoreWebView2* sender, Args* args) {
+    if (handler_) handler_->Invoke(sender, args);
+  }
+
+ private:
+  Handler* handler_ = nullptr;
+};
+
+class WebView final : public Object<ICoreWebView2> {
+ public:
+  explicit WebView(HWND parent) : Object(IID_ICoreWebView2), parent_(parent) {}
+
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    record("filter " + utf8(uri) + " " + (context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context)));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    record("script-added " + std::to_string(utf8(script).size()));
+    if (handler) handler->Invoke(S_OK, L"1");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    record("posted " + utf8(json));
+    ++posts;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return requested.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return messages.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return navigations.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    return newWindows.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    return contentLoading.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return processFailed.add(handler, token);
+  }
+
+  // One scenario step; false when it must be tried again later.
+  bool play(const std::string& step);
+
+  HWND parent_;
+  int posts = 0;
+  EventSlot<ICoreWebView2WebResourceRequestedEventHandler> requested;
+  EventSlot<ICoreWebView2WebMessageReceivedEventHandler> messages;
+  EventSlot<ICoreWebView2NavigationStartingEventHandler> navigations;
+  EventSlot<ICoreWebView2NewWindowRequestedEventHandler> newWindows;
+  EventSlot<ICoreWebView2ContentLoadingEventHandler> contentLoading;
+  EventSlot<ICoreWebView2ProcessFailedEventHandler> processFailed;
+};
+
+class Environment;
+
+class Controller final : public Object<ICoreWebView2Controller> {
+ public:
+  Controller(HWND parent) : Object(IID_ICoreWebView2Controller), view_(new WebView(parent)) {}
+  ~Controller() override { view_->Release(); }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
+    view_->AddRef();
+    *view = view_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    record("bounds " + std::to_string(bounds.right - bounds.left) + " " + std::to_string(bounds.bottom - bounds.top));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+
+ private:
+  WebView* view_;
+};
+
+class Environment final : public Object<ICoreWebView2Environment> {
+ public:
+  Environment() : Object(IID_ICoreWebView2Environment) {}
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    auto* controller = new Controller(parent);
+    handler->Invoke(S_OK, controller);
+    controller->Release();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    *response = new Response(content, status, reason, headers);
+    return S_OK;
+  }
+};
+
+// The scenario, played one step per timer tick on the window's thread.
+struct Scenario {
+  WebView* view = nullptr;
+  std::deque<std::string> steps;
+};
+Scenario scenario;
+
+void CALLBACK playNextStep(HWND, UINT, UINT_PTR timer, DWORD) {
+  while (!scenario.steps.empty()) {
+    if (!scenario.view->play(scenario.steps.front())) return;
+    scenario.steps.pop_front();
+    return;  // one step a tick: the host's posted work runs in between
+  }
+  KillTimer(nullptr, timer);
+}
+
+HRESULT WebView::Navigate(LPCWSTR uri) {
+  record("navigate " + utf8(uri));
+  if (scenario.view) return S_OK;
+  AddRef();  // for the life of the process
+  scenario.view = this;
+  std::ifstream file(environmentVariable("TARNWICK_STAND_IN_SCENARIO"));
+  for (std::string line; std::getline(file, line);)
+    if (!line.empty()) scenario.steps.push_back(line);
+  SetTimer(nullptr, 0, 10, playNextStep);
+  return S_OK;
+}
+
+bool WebView::play(const std::string& step) {
+  const std::size_t space = step.find(' ');
+  const std::string verb = step.substr(0, space);
+  const std::string rest = space == std::string::npos ? "" : step.substr(space + 1);
+  if (verb == "window") {
+    RECT client{};
+    GetClientRect(parent_, &client);
+    wchar_t title[256] = {};
+    GetWindowTextW(parent_, title, 256);
+    RECT frame{};
+    GetWindowRect(parent_, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(parent_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& area = monitor.rcWork;
+    const bool centred = std::abs((frame.left + frame.right) - (area.left + area.right)) <= 1 &&
+                         std::abs((frame.top + frame.bottom) - (area.top + area.bottom)) <= 1;
+    const LONG_PTR style = GetWindowLongPtrW(parent_, GWL_STYLE);
+    const LONG_PTR extended = GetWindowLongPtrW(parent_, GWL_EXSTYLE);
+    record("window client=" + std::to_string(client.right) + "x" + std::to_string(client.bottom) +
+           " centred=" + std::to_string(centred) + " topmost=" +
+           std::to_string((extended & WS_EX_TOPMOST) != 0) + " sizable=" + std::to_string((style & WS_THICKFRAME) != 0) +
+           " maximizable=" + std::to_string((style & WS_MAXIMIZEBOX) != 0) +
+           " visible=" + std::to_string(IsWindowVisible(parent_) != 0) + " title=" + utf8(title));
+  } else if (verb == "request") {
+    auto* args = new RequestedArgs(wide(rest));
+    requested.raise(this, args);
+    if (auto* response = static_cast<Response*>(args->response))
+      record("response " + std::to_string(response->status) + " " + response->reason + " " + response->headers + " " +
+             hexOf(response->body));
+    else
+      record("response none");
+    args->Release();
+  } else if (verb == "message") {
+    const std::size_t split = rest.find(' ');
+    auto* args = new MessageArgs(wide(rest.substr(0, split)), wide(rest.substr(split + 1)));
+    messages.raise(this, args);
+    args->Release();
+  } else if (verb == "navigate") {
+    auto* args = new NavigationArgs(wide(rest));
+    navigations.raise(this, args);
+    record("navigation " + rest + " cancelled=" + std::to_string(args->cancelled != 0));
+    args->Release();
+  } else if (verb == "new-window") {
+    auto* args = new NewWindowArgs(wide(rest));
+    newWindows.raise(this, args);
+    record("new-window " + rest + " handled=" + std::to_string(args->handled != 0));
+    args->Release();
+  } else if (verb == "new-document") {
+    auto* args = new ContentLoadingArgs();
+    contentLoading.raise(this, args);
+    args->Release();
+  } else if (verb == "page-crash") {
+    auto* args = new ProcessFailedArgs();
+    processFailed.raise(this, args);
+    args->Release();
+  } else if (verb == "drop") {
+    // A DROPFILES block with one wide path, as the shell hands it over.
+    const std::wstring path = wide(rest);
+    const std::size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    wcscpy(reinterpret_cast<wchar_t*>(drop + 1), path.c_str());
+    GlobalUnlock(memory);
+    PostMessageW(parent_, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  } else if (verb == "await-posts") {
+    return posts >= std::stoi(rest);
+  } else if (verb == "done") {
+    record(step);
+  } else {
+    record("unknown step " + step);
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace tarnwick::stand_in
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  using namespace tarnwick::stand_in;
+  record("environment browser-folder=" + (browserExecutableFolder ? utf8(browserExecutableFolder) : std::string("(none)")) +
+         " data=" + utf8(userDataFolder));
+  auto* environment = new Environment();
+  handler->Invoke(S_OK, environment);
+  environment->Release();
+  return S_OK;
+}
