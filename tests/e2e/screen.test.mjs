@@ -20,8 +20,12 @@ async function started(t, env = {}) {
 
 const startButton = [287, 254]  // the middle of the Start button, in the client area
 
-/** Presses Start with the pointer and answers the confirmation it opens. */
+/**
+ * Presses Start with the pointer, once the window holds the focus (again,
+ * after an earlier confirmation), and answers the confirmation it opens.
+ */
 async function pressStartAndAnswer(host, window, ...keys) {
+  await host.waitForFocus(window)
   await host.click(window, ...startButton)
   const dialog = await host.windowId('Tarnwick')
   await host.key(dialog, ...keys)

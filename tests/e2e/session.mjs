@@ -2,7 +2,6 @@
 // with a small window manager, so the window gets a frame, focus and a close
 // button like on a desktop.
 import { spawn, execFile } from 'node:child_process'
-import { existsSync } from 'node:fs'
 import { mkdir } from 'node:fs/promises'
 import { dirname } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
@@ -31,11 +30,19 @@ export async function waitFor(condition, what, timeoutMs = 30000, intervalMs = 5
 /** Opens the display to use: the current one, or a new virtual one. */
 export async function openDisplay() {
   if (process.env.DISPLAY) return { display: process.env.DISPLAY, close: async () => {} }
-  let number = 90
-  while (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) number++
-  const display = `:${number}`
-  const server = started(spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' }))
-  await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), `the X server on ${display}`)
+  // The server takes the first free display number itself and writes it once
+  // it listens there: no other session can take the same one meanwhile.
+  const server = started(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }))
+  const display = await new Promise((resolve, reject) => {
+    let written = ''
+    server.stdio[3].setEncoding('utf8')
+    server.stdio[3].on('data', (chunk) => {
+      written += chunk
+      if (written.includes('\n')) resolve(`:${written.trim()}`)
+    })
+    server.ended.then((code) => reject(new Error(`the X server ended (${code}) before it said its display`)))
+  })
   const manager = started(spawn('openbox', [], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } }))
   // The window manager names its check window on the root once it has taken
   // the screen: windows mapped from then on get their frames.
