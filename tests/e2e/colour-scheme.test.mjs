@@ -9,8 +9,7 @@ import { spawn } from 'node:child_process'
 import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { setTimeout as sleep } from 'node:timers/promises'
-import { HostSession, openDisplay } from './session.mjs'
+import { HostSession, openDisplay, waitFor } from './session.mjs'
 
 const executable = process.env.TARNWICK_OBSERVED
 const portalProgram = process.env.STAND_IN_PORTAL
@@ -93,11 +92,8 @@ const schemes = (host) => host.consoleLines().filter((line) => line.startsWith('
 
 /** The colour schemes the page reports after the first `seen`, once there is a new one. */
 async function nextSchemes(host, seen, timeoutMs = 30000) {
-  const deadline = Date.now() + timeoutMs
-  while (schemes(host).length <= seen) {
-    if (Date.now() > deadline) throw new Error(`the page reported no new colour scheme; it saw ${schemes(host).join(', ')}`)
-    await sleep(50)
-  }
+  await waitFor(() => schemes(host).length > seen, 'a new colour scheme', timeoutMs)
+    .catch(() => { throw new Error(`the page reported no new colour scheme; it saw ${schemes(host).join(', ')}`) })
   return schemes(host).slice(seen)
 }
 

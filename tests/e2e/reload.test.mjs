@@ -7,9 +7,8 @@ import { execFile } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { chmod, mkdir, rm, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { setTimeout as sleep } from 'node:timers/promises'
 import { promisify } from 'node:util'
-import { HostSession, openDisplay } from './session.mjs'
+import { HostSession, openDisplay, waitFor } from './session.mjs'
 import { powerShellOf } from './fixture.mjs'
 
 const run = promisify(execFile)
@@ -44,10 +43,7 @@ test('events and an answer for a replaced page are dropped and reach no call of 
   // The replaced page's run ends and its read is answered while the new
   // page's question, under the same handles, still waits.
   await writeFile(output, 'late line\n')
-  for (const deadline = Date.now() + 30000; !existsSync(ended);) {
-    assert.ok(Date.now() < deadline, 'the first page\'s program ends')
-    await sleep(50)
-  }
+  await waitFor(() => existsSync(ended), 'the first page\'s program to end')
   await writeFile(answer, 'late text')
   await host.waitForLine(/CONSOLE WARN answer for call 4 arrived after the page was replaced; dropped$/)
   await host.key(question, 'Return')

@@ -2,7 +2,13 @@
 // answered Yes with the keyboard, the run to its last operation, and a
 // screenshot of each phase (of the window's client area, 575 × 350).
 import { join } from 'node:path'
-import { setTimeout as sleep } from 'node:timers/promises'
+
+// On the bar's middle line, the last pixel inside its rounded right end: the
+// fill covers it only at 100 %.
+const fullBarEnd = [541, 326]
+// Near the top left corner of the confirmation's client area: its background
+// once GTK has painted it (the test display's default theme).
+const dialogBackground = [4, 4, '#F6F5F4']
 
 /**
  * @param {import('./session.mjs').HostSession} host a started host
@@ -10,15 +16,12 @@ import { setTimeout as sleep } from 'node:timers/promises'
  * @param {(window: string) => Promise<void>} [whileRunning] runs once the run has begun
  * @returns {Promise<{window: string, phases: Record<string, number>}>} the window and when each phase began (ms after start)
  */
-// On the bar's middle line, the last pixel inside its rounded right end: the
-// fill covers it only at 100 %.
-const fullBarEnd = [541, 326]
-
 export async function driveTuneUp(host, output, whileRunning = async () => {}) {
   const phases = {}
   await host.waitForLine(/CONSOLE LOG page ready: /)
   const window = await host.windowId()
-  await sleep(300)  // the title font swaps in
+  await host.waitForLine(/CONSOLE LOG probe font loaded Bebas Neue$/)
+  await host.waitForLine(/CONSOLE LOG probe image loaded \/assets\/logo-530c534d\.png$/)
   await host.screenshot(join(output, '1-idle.png'), window)
 
   // Tab reaches the Start button; Return presses it.
@@ -26,7 +29,7 @@ export async function driveTuneUp(host, output, whileRunning = async () => {}) {
   await host.key(window, 'Return')
   const dialog = await host.windowId('Tarnwick')
   phases.confirming = (await host.waitForLine(/CONSOLE LOG Starting/)).at
-  await sleep(300)
+  await host.waitForPixel(join(output, '2-dialog.png'), dialog, ...dialogBackground)
   await host.screenshot(join(output, '2-confirm.png'))  // the whole screen: the window and its dialog
 
   // Yes is the first button and the default.

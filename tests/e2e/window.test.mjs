@@ -2,6 +2,7 @@
 // loaded from the asset store and a call through the bridge.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
 import { mkdir, rm, writeFile } from 'node:fs/promises'
 import { userInfo } from 'node:os'
 import { dirname, join } from 'node:path'
@@ -25,6 +26,51 @@ test('the host opens its window, serves the page and answers the bridge', async 
   assert.deepEqual([geometry.width, geometry.height], [575, 350])
   assert.equal(await host.x('xdotool', 'getwindowname', id), 'Tarnwick ~ 2023')
   await host.screenshot(join(artefacts, 'window.png'))
+
+  assert.deepEqual(await host.close(id), { code: 0, signal: null })
+})
+
+test('the window cannot be resized, stays above ordinary windows and opens in the middle of the screen', async (t) => {
+  assert.ok(marked, 'TARNWICK_MARKED names the host executable with the readiness mark')
+  const screen = await openDisplay()
+  const host = await HostSession.start({ executable: marked, display: screen.display })
+  t.after(async () => { host.kill(); await host.exited; await screen.close() })
+  await host.waitForLine(/CONSOLE LOG page ready: /)
+  const id = await host.windowId()
+  const client = await host.geometry(id)
+
+  await t.test('its size hints hold it at its client size', async () => {
+    const hints = await host.property(id, 'WM_NORMAL_HINTS')
+    const size = (kind) => hints.match(new RegExp(`program specified ${kind} size: (\\d+) by (\\d+)`))?.slice(1).map(Number)
+    assert.deepEqual({ minimum: size('minimum'), maximum: size('maximum') },
+      { minimum: [client.width, client.height], maximum: [client.width, client.height] }, hints)
+    assert.deepEqual([client.width, client.height], [575, 350])
+  })
+
+  await t.test('it asks to be kept above, and stays above an ordinary window brought to the front', async (t) => {
+    assert.match(await host.property(id, '_NET_WM_STATE'), /\b_NET_WM_STATE_ABOVE\b/)
+    const other = spawn('xmessage', ['-title', 'An ordinary window', 'in front'], { stdio: 'ignore', env: { ...process.env, DISPLAY: screen.display } })
+    t.after(() => other.kill())
+    const otherId = await host.windowId('An ordinary window')
+    await host.x('xdotool', 'windowactivate', '--sync', otherId)
+    await host.waitForFocus(otherId)
+    // The window manager's list runs from the bottom of the stack to its top.
+    const stacking = (await host.x('xprop', '-root', '_NET_CLIENT_LIST_STACKING')).match(/0x[0-9a-f]+/g).map(Number)
+    assert.ok(stacking.indexOf(Number(otherId)) >= 0 && stacking.indexOf(Number(id)) > stacking.indexOf(Number(otherId)),
+      `the host's window ${id} is above the ordinary window ${otherId} in ${stacking}`)
+  })
+
+  // GTK centres the client area alone, and the window manager hangs its frame
+  // from that point, so the frame sits half its title bar too low; until the
+  // window centres its frame this test is expected to fail.
+  await t.test('its frame is centred on the screen', { todo: 'the frame lies half its title bar below the middle' }, async () => {
+    const frame = await host.frame(id)
+    const { width, height } = await host.screenSize()
+    // Within one pixel: an odd difference of sizes cannot be halved exactly.
+    const offCentre = { x: Math.abs(frame.x - (width - frame.width) / 2), y: Math.abs(frame.y - (height - frame.height) / 2) }
+    assert.ok(offCentre.x <= 1 && offCentre.y <= 1,
+      `frame ${JSON.stringify(frame)} on a ${width} × ${height} screen is off the middle by ${JSON.stringify(offCentre)}`)
+  })
 
   assert.deepEqual(await host.close(id), { code: 0, signal: null })
 })
