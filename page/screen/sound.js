@@ -45,6 +45,12 @@ export function playSound(url, {
   audio.pause = function () {
     silenced = true
     const paused = pause?.call(this)
+    // The player may still be reading the sound: take it away from the
+    // player before its address goes, or the player fails on a dead address.
+    if (address !== null && this.src) {
+      this.removeAttribute?.('src')
+      this.load?.()
+    }
     done()
     return paused
   }

@@ -300,6 +300,18 @@ describe('playSound', () => {
       })
     }
 
+    test('a sound paused while the player reads it is taken from the player before its address goes', async () => {
+      const steps = []
+      const element = Object.assign(listening(), {
+        removeAttribute(name) { steps.push(`remove ${name}`); this.src = '' },
+        load() { steps.push(`load ${this.src || 'nothing'}`) },
+      })
+      const audio = playSound('/sound/start.mp3', { createAudio: () => element, load: async () => 'blob:start', release: (a) => steps.push(`release ${a}`), logError: assert.fail })
+      await settle()
+      audio.pause()
+      assert.deepEqual(steps, ['remove src', 'load nothing', 'release blob:start'])
+    })
+
     test('a sound paused before it arrived releases its address at once, unplayed', async () => {
       const released = []
       const audio = playSound('/sound/start.mp3', { createAudio: () => listening(), load: async () => 'blob:start', release: (a) => released.push(a), logError: assert.fail })
