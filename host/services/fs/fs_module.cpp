@@ -88,8 +88,10 @@ class FsModule final : public Module {
   Result<Json> removeDir(const Arguments& args) const {
     auto target = pathAndOptions(args);
     if (!target) return fail(target.error());
-    const auto& [path, options] = *target;
-    if (options.recursive)
+    // Named, not bound: a lambda may not capture a structured binding in
+    // every compiler this project builds with.
+    const std::string& path = target->first;
+    if (target->second.recursive)
       return removal(path, path, [&](const auto& admitted) { return files().removeTree(path, admitted); });
     return removal(path, path + " (non recursive)",
                    [&](const auto& admitted) { return files().removeEmptyFolder(path, admitted); });
