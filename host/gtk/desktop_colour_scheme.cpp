@@ -32,7 +32,7 @@ std::unique_ptr<DesktopColourScheme> DesktopColourScheme::follow() {
 }
 
 DesktopColourScheme::DesktopColourScheme(GtkSettings* settings)
-    : settings_(GTK_SETTINGS(g_object_ref(settings))), handle_(std::make_shared<Handle>(this)) {
+    : settings_(GTK_SETTINGS(g_object_ref(settings))), handle_(std::make_shared<Handle>(Handle{this})) {
   gchar* theme = nullptr;
   g_object_get(settings_, "gtk-application-prefer-dark-theme", &gtkPrefersDark_, "gtk-theme-name", &theme, nullptr);
   gtkTheme_ = theme ? theme : "";
