@@ -237,6 +237,7 @@ int removeContents(int folder) {
 struct ReachedEntry {
   Descriptor folder{-1};
   std::string name;
+  std::string folderPath;  // the folder's Windows path, as reached
 };
 
 // The kernel's walk that follows no link and stays below the folder, where
@@ -280,8 +281,10 @@ Result<ReachedEntry> reachEntry(const Drive& drive, const fs::path& native) {
 
   Descriptor root(::open(drive.root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!root.valid()) return systemError(errno);
-  ReachedEntry reached{Descriptor(-1), names.back()};
   const std::size_t folders = names.size() - 1;
+  // No link is followed on the way, so the folder reached is the one its
+  // names spell, below the drive's root.
+  ReachedEntry reached{Descriptor(-1), names.back(), windowsPathOf(names, folders)};
   if (folders == 0) {
     reached.folder = Descriptor(::dup(root.get()));
     if (!reached.folder.valid()) return systemError(errno);
@@ -308,17 +311,10 @@ Result<ReachedEntry> reachEntry(const Drive& drive, const fs::path& native) {
   return reached;
 }
 
-// Asks `admitted` about the entry reached: the opened folder where the kernel
-// has it, then the entry's name.
-Status checkReached(const Drive& drive, const ReachedEntry& reached, const ReachedEntryCheck& admitted) {
+// Asks `admitted` about the entry reached: its opened folder, then its name.
+Status checkReached(const ReachedEntry& reached, const ReachedEntryCheck& admitted) {
   if (!admitted) return Done{};
-  const std::string procName = "/proc/self/fd/" + std::to_string(reached.folder.get());
-  std::error_code ec;
-  fs::path folder = fs::read_symlink(procName, ec);
-  if (ec) return systemError(ec.value());
-  auto windows = drive.toWindows(folder);
-  if (!windows) return fail("the path leads out of drive C:");
-  std::string path = "\\\\?\\" + *windows;
+  std::string path = "\\\\?\\" + reached.folderPath;
   if (path.back() != '\\') path += '\\';
   return admitted(path + reached.name);
 }
@@ -329,7 +325,7 @@ Result<ReachedEntry> reachForRemoval(const Drive& drive, std::string_view path, 
   if (!native) return fail(native.error());
   auto reached = reachEntry(drive, *native);
   if (!reached) return reached;
-  if (auto checked = checkReached(drive, *reached, admitted); !checked) return fail(checked.error());
+  if (auto checked = checkReached(*reached, admitted); !checked) return fail(checked.error());
   return reached;
 }
 }  // namespace
@@ -393,13 +389,25 @@ Result<std::vector<FolderEntry>> FileSystem::listFolder(std::string_view path) c
   DirectoryStream stream(::opendir(native->c_str()));
   if (!stream) return systemError(errno);
 
+  const int folder = ::dirfd(stream.get());
+  struct stat folderInfo{};
+  if (::fstat(folder, &folderInfo) != 0) return systemError(errno);
+
   std::vector<FolderEntry> entries;
   for (errno = 0; dirent* entry = ::readdir(stream.get()); errno = 0) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    fs::path entryPath = *native / entry->d_name;
-    struct stat target{}, itself{};
-    if (!statFollowing(entryPath, target) || !statOfLink(entryPath, itself)) continue;
+    // A regular file is known from the listing alone: nothing to follow, and
+    // its identity is its number on the folder's device.
+    if (entry->d_type == DT_REG) {
+      entries.push_back({std::string(name), false, false,
+                         {static_cast<std::uint64_t>(folderInfo.st_dev), static_cast<std::uint64_t>(entry->d_ino)}});
+      continue;
+    }
+    struct stat itself{};
+    if (::fstatat(folder, entry->d_name, &itself, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    struct stat target = itself;
+    if (S_ISLNK(itself.st_mode) && ::fstatat(folder, entry->d_name, &target, 0) != 0) continue;
     entries.push_back({std::string(name), S_ISDIR(target.st_mode), S_ISLNK(itself.st_mode),
                        {static_cast<std::uint64_t>(target.st_dev), static_cast<std::uint64_t>(target.st_ino)}});
   }
