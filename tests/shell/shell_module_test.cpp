@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "host_configuration.h"
 #include "platform/default_handler.h"
 #include "recording_page.h"
 #include "services/shell/program_scope.h"
 #include "services/shell/shell_module.h"
+#include "standby_threads.h"
 #include "test_child.h"
 
 namespace tarnwick::services {
@@ -36,6 +39,16 @@ void writeScript(const fs::path& path, const std::string& body) {
 
 Json terminated(Json code, Json signal) {
   return Json{{"event", "Terminated"}, {"payload", {{"code", code}, {"signal", signal}}}};
+}
+
+// Waits until every thread of the runs started has finished its task.
+bool awaitRunThreadsDone() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (StandbyThreads::shared().busy() != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 class ShellModuleTest : public ::testing::Test {
@@ -278,7 +291,6 @@ TEST_F(ShellModuleTest, RefusedRequestsStartNothingAndSendNothing) {
 }
 
 TEST_F(ShellModuleTest, TerminateAllEndsRunningChildrenAndLeavesNothingBehind) {
-  const int threadsBefore = testing::threadCount();
   const int descriptorsBefore = testing::openDescriptorCount();
   const std::string descriptorsBeforeText = testing::describeOpenDescriptors();
   // The first line shows that standard input is open and holds only what
@@ -297,10 +309,10 @@ TEST_F(ShellModuleTest, TerminateAllEndsRunningChildrenAndLeavesNothingBehind) {
   EXPECT_EQ(events[1].payload, terminated(nullptr, SIGKILL));
   EXPECT_EQ(children_->size(), 0u);
   EXPECT_FALSE(isOurChild(pid)) << "no zombie";
-  // The run's threads leave just after its end has reached the page; until
+  // The run's threads finish just after its end has reached the page; until
   // then a sanitizer's runtime may hold a descriptor of its own in them
   // (UBSan's checks open a pipe for a moment), which is none of the run's.
-  EXPECT_TRUE(testing::awaitThreadCount(threadsBefore)) << "the run's threads end";
+  EXPECT_TRUE(awaitRunThreadsDone()) << "the run's threads finish";
   EXPECT_EQ(testing::openDescriptorCount(), descriptorsBefore)
       << "before:\n" << descriptorsBeforeText << "after:\n" << testing::describeOpenDescriptors();
 

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "services/shell/line_reader.h"
 #include "services/shell/output_events.h"
+#include "standby_threads.h"
 
 namespace tarnwick::services::shell {
 namespace {
@@ -69,14 +69,32 @@ void awaitEnd(std::shared_ptr<RunningChild> child, std::shared_ptr<ChildTable> t
   events->send(status ? terminatedEvent(*status) : streamEvent("Error", status.error()));
 }
 
+// A reader's stream and decoder, held where a copyable task can reach them.
+struct StreamToRead {
+  platform::ReadEnd stream;
+  OutputDecoder decoder;
+};
+
+void startReader(platform::ReadEnd stream, OutputDecoder decoder, std::string_view lineEvent,
+                 const std::shared_ptr<RunEvents>& events) {
+  auto held = std::make_shared<StreamToRead>(StreamToRead{std::move(stream), std::move(decoder)});
+  StandbyThreads::shared().start([held = std::move(held), lineEvent, events]() mutable {
+    readStream(std::move(held->stream), std::move(held->decoder), lineEvent, std::move(events));
+  });
+}
+
 }  // namespace
 
 Status startCommandRun(CommandRun run) {
   auto events = std::make_shared<RunEvents>(run.page, run.onEvent);
   try {
-    std::thread(readStream, std::move(run.output), std::move(run.outputDecoder), "Stdout", events).detach();
-    std::thread(readStream, std::move(run.errors), std::move(run.errorDecoder), "Stderr", events).detach();
-    std::thread(awaitEnd, run.child, run.table, events).detach();
+    startReader(std::move(run.output), std::move(run.outputDecoder), "Stdout", events);
+    startReader(std::move(run.errors), std::move(run.errorDecoder), "Stderr", events);
+    // Moved into the call: the waiter lets go of the child before the end
+    // is sent.
+    StandbyThreads::shared().start([child = run.child, table = run.table, events]() mutable {
+      awaitEnd(std::move(child), std::move(table), std::move(events));
+    });
   } catch (const std::system_error& error) {
     // A reader that did start ends when the child does; the child is reaped
     // when its last holder lets go of it.
