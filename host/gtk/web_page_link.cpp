@@ -118,7 +118,7 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
   // A page awaiting this one call gets a quick answer without a second trip
   // through the event loop; with other calls outstanding nothing is held up.
   auto limit = self.callsInFlight_ == 1 ? kQuickAnswerWait : std::chrono::microseconds::zero();
-  if (auto quick = handoff->await(limit)) quick->pending->deliver(quick->answer);
+  if (auto quick = handoff->await(limit, kQuickAnswerSpin)) quick->pending->deliver(quick->answer);
   return TRUE;
 }
 

@@ -75,7 +75,9 @@ class WebPageLink final : public bridge::PageLink {
   // How long the main thread waits for a worker's answer to the only call in
   // flight before it goes back to its event loop: a file call takes tens of
   // microseconds; a long one is answered through the loop as before.
+  // Of that wait, the main thread spins through the first part.
   static constexpr std::chrono::microseconds kQuickAnswerWait{500};
+  static constexpr std::chrono::microseconds kQuickAnswerSpin{150};
   std::atomic<int> callsInFlight_ = 0;
 
   // Events in flight to the page: a producer is let go on once its event has
