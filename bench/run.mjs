@@ -37,12 +37,13 @@ try {
     sample('round trips bare', number(bare.lines, /round trips per second ([\d.]+)/))
     sample('evaluations bare', Number(bare.match[1]))
 
-    const bench = await session(programs.benchHost, [], /CONSOLE LOG execute ms ([\d.]+)/)
+    const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/)
     sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
     sample('readDir ms', number(bench.lines, /readDir ms ([\d.]+) for (\d+) entries/))
     sample('files host', number(bench.lines, /files per second ([\d.]+)/))
     sample('lines host', number(bench.lines, /lines per second ([\d.]+) for 200000 lines/))
-    sample('execute host', Number(bench.match[1]))
+    sample('execute host', number(bench.lines, /execute ms ([\d.]+)/))
+    sample('execute answer host', Number(bench.match[1]))
 
     await fillFolder(join(drive, 'find-delete'))
     let started = process.hrtime.bigint()
@@ -77,6 +78,7 @@ const rows = [
   row('cleaner files per second vs the host round trip rate', 'files host', 'round trips host', 'higher'),
   row('cleaner files per second vs find -delete', 'files host', 'files find', 'higher'),
   row('execute ms vs posix_spawn and wait', 'execute host', 'spawn ms', 'lower'),
+  row('execute ms until the answer (process id)', 'execute answer host', null, 'lower'),
   row('execute ms inside the host (no page) vs posix_spawn and wait', 'execute module ms', 'spawn ms', 'lower'),
   row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
   row('readDir of 20,000 entries inside the host (ms)', 'readDir module ms', null, 'lower'),

@@ -5,7 +5,8 @@
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
 //   lines per second          a child writing 200,000 lines, each delivered as an event
 //   execute ms                one execute of a program that ends at once, averaged
-import { call } from '../../page/bridge/core.js'
+//   execute answer ms         of that, the part until the call's answer (the process id)
+import { call, register } from '../../page/bridge/core.js'
 import { readDir, removeFile } from '../../page/bridge/fs.js'
 import { execute } from '../../page/bridge/shell.js'
 
@@ -38,7 +39,29 @@ requestAnimationFrame(async () => {
   started = performance.now()
   for (let i = 0; i < executes; i++) await execute('cleaner')
   console.log('execute ms ' + (performance.now() - started) / executes)
+
+  let answered = 0
+  for (let i = 0; i < executes; i++) answered += await timedAnswer()
+  console.log('execute answer ms ' + answered / executes)
 })
+
+// One execute through the bare call: the time until its answer, once the run
+// has also ended.
+function timedAnswer() {
+  return new Promise((resolve, reject) => {
+    let answerMs = null
+    let ended = false
+    const settle = () => { if (answerMs !== null && ended) resolve(answerMs) }
+    const onEventFn = register((message) => {
+      if (message?.event === 'Terminated') { ended = true; settle() }
+    })
+    const started = performance.now()
+    call('Shell', 'execute', { program: 'cleaner', args: [], options: {}, onEventFn }).then(() => {
+      answerMs = performance.now() - started
+      settle()
+    }, reject)
+  })
+}
 
 function seconds(since) {
   return (performance.now() - since) / 1000
