@@ -1,11 +1,14 @@
 // Runs the host's benchmarks against their baselines in one session and
 // prints a table of min/median/max and the ratio of the medians; the table is
-// also kept in out/bench for comparison across commits.
+// also kept in out/bench for comparison across commits. Each run also drives
+// one whole tune-up (whole-run.mjs), whose rows have no baseline: the time a
+// user feels, and what the host and the page add to it.
 //   node bench/run.mjs <build folder> <drive folder> [runs]
 import { execFileSync, spawnSync } from 'node:child_process'
 import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { HostSession, openDisplay } from '../tests/e2e/session.mjs'
+import { measureWholeRun } from './whole-run.mjs'
 
 const [build, drive, runsText = '5'] = process.argv.slice(2)
 const runs = Number(runsText)
@@ -13,8 +16,10 @@ const files = 20000
 const lines = 200000
 const programs = {
   host: join(build, 'bench', 'tarnwick_bench_marked'),
+  observed: join(build, 'bench', 'tarnwick_bench_observed'),
   benchHost: join(build, 'bench', 'tarnwick_bench_host'),
   bare: join(build, 'bench', 'bare_webview'),
+  barePageFiles: join(build, 'bench', 'bare_page_files'),
   spawn: join(build, 'bench', 'spawn_baseline'),
   assets: join(build, 'bench', 'asset_lookup'),
   services: join(build, 'bench', 'service_calls'),
@@ -26,6 +31,23 @@ const sample = (name, value) => (samples[name] ??= []).push(value)
 const screen = await openDisplay()
 try {
   for (let run = 0; run < runs; run++) {
+    // The whole run lays out the demo's drive; the measures after it, their own.
+    const whole = await measureWholeRun({
+      executable: programs.observed, drive, journal: join(build, 'whole-run-journal.jsonl'), display: screen.display,
+    })
+    const addedToDoneCleaning = whole.toDoneCleaning - whole.waitsToDoneCleaning - whole.childrenToDoneCleaning
+    const addedToFinished = whole.toFinished - whole.waitsToFinished - whole.childrenToFinished
+    sample('run to done cleaning', whole.toDoneCleaning)
+    sample('run to finished', whole.toFinished)
+    sample('run waits', whole.waitsToFinished)
+    sample('run children', whole.childrenToFinished)
+    sample('run children count', whole.children)
+    sample('run added to done cleaning', addedToDoneCleaning)
+    sample('run added to finished', addedToFinished)
+    sample('run added per operation', addedToFinished / whole.operations)
+    sample('run files deleted', whole.filesDeleted)
+    sample('run added per file deleted', whole.cleaning / whole.filesDeleted)
+
     await prepareDrive()
 
     const host = await session(programs.host, [], /CONSOLE LOG page ready: /)
@@ -36,6 +58,9 @@ try {
     sample('rss bare', bare.peakKiB)
     sample('round trips bare', number(bare.lines, /round trips per second ([\d.]+)/))
     sample('evaluations bare', Number(bare.match[1]))
+    const barePageFiles = await session(programs.barePageFiles, [], /CONSOLE LOG page ready: /)
+    sample('start bare page files', barePageFiles.match.at)
+    sample('rss bare page files', barePageFiles.peakKiB)
 
     const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/)
     sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
@@ -70,7 +95,8 @@ try {
 }
 
 const rows = [
-  row('start to first paint (ms)', 'start host', 'start bare', 'lower'),
+  row('start to first paint vs the same page files served bare (ms)', 'start host', 'start bare page files', 'lower'),
+  row('start to first paint vs one inline document (ms, information)', 'start host', 'start bare', 'lower'),
   row('bridge round trips per second', 'round trips host', 'round trips bare', 'higher'),
   row('streamed lines per second vs one evaluation per line', 'lines host', 'evaluations bare', 'higher'),
   row('streamed lines per second vs a plain pipe reader', 'lines host', 'lines pipe', 'higher'),
@@ -86,6 +112,17 @@ const rows = [
   row('lookup of the script (us) vs memcpy', 'lookup /assets/index-ed99069e.js', 'copy /assets/index-ed99069e.js', 'lower'),
   row('lookup of the start sound (us) vs memcpy', 'lookup /sound/start.mp3', 'copy /sound/start.mp3', 'lower'),
   row('peak RSS of the host process (KiB)', 'rss host', 'rss bare', 'lower'),
+  row('peak RSS vs the same page files served bare (KiB)', 'rss host', 'rss bare page files', 'lower'),
+  row('whole run: Yes to "Done Cleaning" (ms)', 'run to done cleaning', null, 'lower'),
+  row('whole run: Yes to Finished, the full bar at rest (ms)', 'run to finished', null, 'lower'),
+  row('whole run: fixed waits to Finished (ms: 1000 per profile cleaned, the bar\'s last animation)', 'run waits', null, '-'),
+  row('whole run: stand-in PowerShell children\'s own time to Finished (ms)', 'run children', null, '-'),
+  row('whole run: stand-in PowerShell children started', 'run children count', null, '-'),
+  row('whole run: host and page add, Yes to "Done Cleaning" (ms)', 'run added to done cleaning', null, 'lower'),
+  row('whole run: host and page add, Yes to Finished (ms)', 'run added to finished', null, 'lower'),
+  row('whole run: host and page add per operation (ms)', 'run added per operation', null, 'lower'),
+  row('whole run: files deleted by the cleaner', 'run files deleted', null, '-'),
+  row('whole run: host and page add per file deleted, operation 3 to "Done Cleaning" (ms)', 'run added per file deleted', null, 'lower'),
 ]
 const table = [
   `Tarnwick benchmarks, ${new Date().toISOString()}, ${runs} runs each; ratio = median / baseline median`,

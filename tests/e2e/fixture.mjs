@@ -44,10 +44,17 @@ export const survivors = [
 ]
 
 // A shell script, so that no package setting near the drive folder decides
-// how the ".exe" file is read.
+// how the ".exe" file is read. Each journal line is one command: its argument
+// list and when the stand-in began and ended (epoch milliseconds, taken by the
+// script around the whole of its work), so that benchmarks can take the
+// children's own time out of a run.
 const powershell = `#!/bin/sh
 # Stand-in for Windows PowerShell: records its argument list and exits 0.
-exec node -e 'require("node:fs").appendFileSync(process.argv[1], JSON.stringify(process.argv.slice(2)) + "\\n")' JOURNAL "$@"
+began=$(date +%s%N)
+args=$(node -e 'process.stdout.write(JSON.stringify(process.argv.slice(1)))' -- "$@") || exit
+ended=$(date +%s%N)
+printf '{"args":%s,"beganMs":%d.%06d,"endedMs":%d.%06d}\\n' "$args" \\
+  $((began / 1000000)) $((began % 1000000)) $((ended / 1000000)) $((ended % 1000000)) >>JOURNAL
 `
 
 /** Lays the fixture out afresh in the drive folder and installs the stand-in. */
@@ -86,6 +93,15 @@ export async function listFiles(folder) {
 
 /** The argument lists the stand-in recorded, in order. */
 export async function readJournal(journal) {
+  return (await readJournalTimes(journal)).map(({ args }) => args)
+}
+
+/**
+ * The commands the stand-in recorded, in order, each with when it began and
+ * ended (epoch milliseconds).
+ * @returns {Promise<{args: string[], beganMs: number, endedMs: number}[]>}
+ */
+export async function readJournalTimes(journal) {
   const text = await readFile(journal, 'utf8').catch(() => '')
   return text.split('\n').filter(Boolean).map((line) => JSON.parse(line))
 }

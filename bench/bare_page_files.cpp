@@ -1,0 +1,116 @@
+// The start baseline that shows the same page as the host: a bare WebKitGTK
+// program with bare_webview's window that serves the marked page's files (the
+// page as it ships plus the readiness mark) from the asset table compiled in,
+// under the host's scheme and origin, and gives the same readiness signal:
+// after the first frame, one call answered, then "page ready: ..." on the
+// console (written to standard output). Nothing else of the host is here: no
+// bridge, router or services, no data folder, sandbox or scheme security
+// settings, no navigation policy, no colour scheme, no icon.
+//   bare_page_files
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "assets/asset_store.h"
+
+namespace {
+
+using tarnwick::assets::AssetStore;
+using tarnwick::assets::Bytes;
+
+constexpr const char* kScheme = "tarnwick";
+constexpr std::string_view kOrigin = "tarnwick://localhost";
+
+// The readiness mark asks the page's bridge object for one call. The smallest
+// stand-in that answers it is a `call` that posts to an echo handler and
+// resolves with the handler's reply: the mark then writes "page ready: "
+// followed by the echoed message. It is injected at document start, as the
+// host's bridge script is, so the mark finds it; it is one line, against the
+// bridge script's message bookkeeping, callback table and page-global API.
+constexpr const char* kBridgeStandIn =
+    "window.tarnwickBridge = { call: (module, cmd, args) => "
+    "window.webkit.messageHandlers.echo.postMessage(JSON.stringify({ ...args, cmd })) }";
+
+// Only the types the page's files need: a module script is refused without a
+// script type, a style sheet without text/css.
+std::string_view contentTypeOf(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::string_view> types[] = {
+      {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
+      {".svg", "image/svg+xml"}, {".png", "image/png"},    {".woff2", "font/woff2"},
+      {".woff", "font/woff"},  {".mp3", "audio/mpeg"},     {".txt", "text/plain"},
+  };
+  for (auto [suffix, type] : types)
+    if (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix) return type;
+  return "application/octet-stream";
+}
+
+// The key is the address's path; the origin's root is the markup.
+std::string keyOf(std::string_view uri) {
+  std::string_view path = uri.substr(kOrigin.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  return path.empty() || path == "/" ? "/index.html" : std::string(path);
+}
+
+void answer(WebKitURISchemeRequest* request, gpointer) {
+  const std::string key = keyOf(webkit_uri_scheme_request_get_uri(request));
+  auto bytes = AssetStore::embedded().lookup(key);
+  if (!bytes) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new Bytes(std::move(*bytes));
+  GBytes* owned = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer data) { delete static_cast<Bytes*>(data); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(owned);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(owned)),
+                                   std::string(contentTypeOf(key)).c_str());
+  g_object_unref(stream);
+  g_bytes_unref(owned);
+}
+
+gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  webkit_script_message_reply_return_value(reply, value);
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  if (!gtk_init_check(nullptr, nullptr)) return EXIT_FAILURE;
+
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, kScheme, answer, nullptr, nullptr);
+  // The page's files all come from its own origin: showing them needs no
+  // secure or cross-origin registration of the scheme.
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* standIn = webkit_user_script_new(kBridgeStandIn, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, standIn);
+  webkit_user_script_unref(standIn);
+  g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(echo), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_widget_set_size_request(GTK_WIDGET(view), 575, 350);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  webkit_web_view_load_uri(view, (std::string(kOrigin) + "/").c_str());
+  gtk_widget_show_all(window);
+  gtk_main();
+  return EXIT_SUCCESS;
+}
