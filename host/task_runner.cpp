@@ -1,10 +1,8 @@
 #include "task_runner.h"
 
-#include "spin_pause.h"
-
 namespace tarnwick {
 
-WorkerPool::WorkerPool(unsigned threads, std::chrono::microseconds stayAwake) : stayAwake_(stayAwake) {
+WorkerPool::WorkerPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -21,25 +19,12 @@ void WorkerPool::post(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
-    queued_.store(queue_.size(), std::memory_order_release);
   }
   wake_.notify_one();
 }
 
-bool WorkerPool::watchForTask() const {
-  if (stayAwake_.count() == 0) return false;
-  const auto until = std::chrono::steady_clock::now() + stayAwake_;
-  while (queued_.load(std::memory_order_acquire) == 0) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    spinPause();
-  }
-  return true;
-}
-
 void WorkerPool::work() {
-  bool justWorked = false;
   for (;;) {
-    if (justWorked) watchForTask();
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
@@ -47,10 +32,8 @@ void WorkerPool::work() {
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
-      queued_.store(queue_.size(), std::memory_order_release);
     }
     task();
-    justWorked = true;
   }
 }
 

@@ -3,10 +3,7 @@
 // files and dialogs.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -22,14 +19,10 @@ class TaskRunner {
   virtual void post(std::function<void()> task) = 0;
 };
 
-// A fixed set of threads taking tasks in order of posting. A thread that
-// has finished a task may first watch the queue for `stayAwake` before it
-// sleeps: waking a sleeping thread costs tens of microseconds, as much as a
-// quick task, and a page that awaits one call after another posts the next
-// shortly after the previous answer.
+// A fixed set of threads taking tasks in order of posting.
 class WorkerPool final : public TaskRunner {
  public:
-  explicit WorkerPool(unsigned threads, std::chrono::microseconds stayAwake = {});
+  explicit WorkerPool(unsigned threads);
   ~WorkerPool() override;  // finishes the queued tasks, then joins
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -39,15 +32,9 @@ class WorkerPool final : public TaskRunner {
  private:
   void work();
 
-  // Watches the queue without the lock, up to `stayAwake_`; true when a task
-  // came meanwhile.
-  bool watchForTask() const;
-
-  const std::chrono::microseconds stayAwake_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
-  std::atomic<std::size_t> queued_{0};  // queue_.size(), readable without the lock
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

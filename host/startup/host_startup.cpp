@@ -2,7 +2,6 @@
 // host around the window layer it is given.
 #include "startup/host_startup.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -24,9 +23,6 @@ namespace tarnwick::startup {
 namespace {
 
 constexpr unsigned kWorkerThreads = 4;
-// A page that awaits one call after another (the cleaner: one per file)
-// sends the next within a bridge round trip of the previous answer.
-constexpr std::chrono::microseconds kWorkerStayAwake{400};
 
 [[noreturn]] void endWith(int status) {
   std::fflush(nullptr);
@@ -61,7 +57,7 @@ void runHost(const Page& page, const WindowLayerFactory& startWindowSystem) {
   auto nativeDataFolder = platform::nativePathOf(dataFolder);
   if (!nativeDataFolder) endWith(fatalStartupError(nativeDataFolder.error()));
 
-  WorkerPool* workers = new WorkerPool(kWorkerThreads, kWorkerStayAwake);  // outlives the loop: the process ends without joining it
+  WorkerPool* workers = new WorkerPool(kWorkerThreads);  // outlives the loop: the process ends without joining it
   // The executable's path does not change while the process runs.
   PageCommandHandler commands([path = platform::executablePath()] { return path; });
   // The scopes and the services behind them.
