@@ -92,15 +92,19 @@ class SpawnAttributes {
 };
 
 // The child starts with no blocked signals and default dispositions: an
-// ignored SIGPIPE (common in GUI hosts) would otherwise pass to it.
+// ignored SIGPIPE (common in GUI hosts) would otherwise pass to it. A caught
+// signal is reset by the system anyway; an ignored one passes on, so the
+// standard signals are reset. The real-time ones are left alone: the C
+// library keeps some for itself, and each reset is one more system call while
+// the host's thread waits for the child to start.
 int resetSignals(SpawnAttributes& attributes) {
-  sigset_t none, all;
+  sigset_t none, standard;
   sigemptyset(&none);
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
+  sigemptyset(&standard);
+  for (int signal = 1; signal < SIGRTMIN && signal < 32; ++signal)
+    if (signal != SIGKILL && signal != SIGSTOP) sigaddset(&standard, signal);
   if (int code = ::posix_spawnattr_setsigmask(attributes.get(), &none)) return code;
-  if (int code = ::posix_spawnattr_setsigdefault(attributes.get(), &all)) return code;
+  if (int code = ::posix_spawnattr_setsigdefault(attributes.get(), &standard)) return code;
   return ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
