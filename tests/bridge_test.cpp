@@ -10,22 +10,15 @@
 
 #include "bridge/answer_handoff.h"
 #include "bridge/router.h"
+#include "recording_reply.h"
+#include "silent_page.h"
 
 namespace tarnwick::bridge {
 namespace {
 
-struct Delivered {
-  std::vector<Result<Json>> answers;
-};
-
-class RecordingReply final : public CallReply {
- public:
-  explicit RecordingReply(std::shared_ptr<Delivered> into) : into_(std::move(into)) {}
-  void deliver(Result<Json> answer) override { into_->answers.push_back(std::move(answer)); }
-
- private:
-  std::shared_ptr<Delivered> into_;
-};
+using tarnwick::testing::Delivered;
+using tarnwick::testing::RecordingReply;
+using tarnwick::testing::SilentPage;
 
 class QueuedRunner final : public TaskRunner {
  public:
@@ -40,11 +33,6 @@ class QueuedRunner final : public TaskRunner {
   std::deque<std::function<void()>> tasks;
 };
 
-class SilentPage final : public PageLink {
- public:
-  void emit(CallbackId, Json, std::function<void()> handedOver) override { handedOver(); }
-};
-
 class EchoModule final : public services::Module {
  public:
   Result<Json> call(const std::string& cmd, const Json& message, PageLink&) override {
@@ -54,7 +42,7 @@ class EchoModule final : public services::Module {
   }
 };
 
-class RouterTest : public testing::Test {
+class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
       : config_(*buildHostConfiguration()),

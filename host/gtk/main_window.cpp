@@ -69,6 +69,26 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   return TRUE;
 }
 
+// GTK centres the client area alone, and the window manager hangs its frame
+// from there, title bar above: the frame would lie half its title bar below
+// the middle. Once the window is shown its frame is known, and the window
+// moves so that the frame is what lies in the middle, as a window placed by
+// the system does. Only the first showing is placed: the user may move it.
+gboolean centreFrame(GtkWidget* widget, GdkEvent*, gpointer) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(centreFrame), nullptr);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(window), window);
+  if (!monitor) return FALSE;
+  GdkRectangle frame, area;
+  gdk_window_get_frame_extents(window, &frame);
+  gdk_monitor_get_workarea(monitor, &area);
+  const int x = area.x + (area.width - frame.width) / 2;
+  const int y = area.y + (area.height - frame.height) / 2;
+  // The default gravity makes the position that of the frame's corner.
+  if (frame.x != x || frame.y != y) gtk_window_move(GTK_WINDOW(widget), x, y);
+  return FALSE;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(MainWindowParts parts) {
@@ -150,7 +170,10 @@ Status MainWindow::build() {
   gtk_window_set_skip_taskbar_hint(window_, settings.skipTaskbar);
   gtk_window_set_accept_focus(window_, TRUE);
   gtk_window_set_focus_on_map(window_, settings.focus);
-  if (settings.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (settings.center) {
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    g_signal_connect(window_, "map-event", G_CALLBACK(centreFrame), nullptr);
+  }
   // A window that cannot be resized takes its content's requested size.
   gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(settings.width), static_cast<int>(settings.height));
   gtk_window_set_default_size(window_, static_cast<int>(settings.width), static_cast<int>(settings.height));

@@ -10,9 +10,12 @@
 
 #include "case_name.h"
 #include "services/dialog/dialog_module.h"
+#include "silent_page.h"
 
 namespace tarnwick::services::dialog {
 namespace {
+
+using tarnwick::testing::SilentPage;
 
 // Answers every box with one scripted outcome and keeps what it was asked.
 class ScriptedPresenter final : public DialogPresenter {
@@ -63,11 +66,6 @@ class KeptReply final : public bridge::CallReply {
   std::promise<Result<Json>>& answer_;
 };
 
-class NoPage final : public bridge::PageLink {
- public:
-  void emit(bridge::CallbackId, Json, std::function<void()> handedOver) override { handedOver(); }
-};
-
 struct Answered {
   const char* name;
   const char* cmd;
@@ -78,13 +76,13 @@ struct Answered {
 
 void PrintTo(const Answered& c, std::ostream* out) { *out << c.name; }
 
-class AnswersABox : public testing::TestWithParam<Answered> {};
+class AnswersABox : public ::testing::TestWithParam<Answered> {};
 
 TEST_P(AnswersABox, WithOneBoolean) {
   const Answered& c = GetParam();
   ScriptedPresenter presenter;
   presenter.outcome = c.outcome;
-  NoPage page;
+  SilentPage page;
   auto module = makeDialogModule(presenter, "Tarnwick");
 
   auto answer = module->call(c.cmd, c.message, page);
@@ -103,7 +101,7 @@ using O = DialogOutcome;
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, AnswersABox,
-    testing::Values(
+    ::testing::Values(
         Answered{"ask first custom button", "askDialog", kLabelled, O::pressed(0), true},
         Answered{"ask second custom button", "askDialog", kLabelled, O::pressed(1), false},
         Answered{"ask system Yes", "askDialog", kBare, O::pressed(0), true},
@@ -131,12 +129,12 @@ struct Failed {
 
 void PrintTo(const Failed& c, std::ostream* out) { *out << c.name; }
 
-class FailsACall : public testing::TestWithParam<Failed> {};
+class FailsACall : public ::testing::TestWithParam<Failed> {};
 
 TEST_P(FailsACall, WithoutShowingABox) {
   const Failed& c = GetParam();
   ScriptedPresenter presenter;
-  NoPage page;
+  SilentPage page;
   auto module = makeDialogModule(presenter, "Tarnwick");
 
   auto answer = module->call(c.cmd, c.message, page);
@@ -148,7 +146,7 @@ TEST_P(FailsACall, WithoutShowingABox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, FailsACall,
-    testing::Values(
+    ::testing::Values(
         Failed{"open a file", "openDialog", {{"multiple", true}}, "file dialogs are not available in this host"},
         Failed{"save a file", "saveDialog", Json::object(), "file dialogs are not available in this host"},
         Failed{"an unknown call", "alertDialog", kBare, "the Dialog module has no call `alertDialog`"},
@@ -161,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DialogModule, GivesAnUntitledBoxTheDefaultTitle) {
   ScriptedPresenter presenter;
-  NoPage page;
+  SilentPage page;
   auto module = makeDialogModule(presenter, "Product");
 
   ASSERT_TRUE(module->call("messageDialog", kBare, page).ok());
@@ -174,7 +172,7 @@ TEST(DialogModule, GivesAnUntitledBoxTheDefaultTitle) {
 
 TEST(DialogModule, AnOpenBoxHoldsNotTheThreadThatServesTheCall) {
   HeldPresenter presenter;
-  NoPage page;
+  SilentPage page;
   std::promise<Result<Json>> answer;
   auto answered = answer.get_future();
   {
@@ -201,7 +199,7 @@ TEST(DialogModule, AnOpenBoxHoldsNotTheThreadThatServesTheCall) {
 
 TEST(DialogModule, ServingARefusedCallAnswersAtOnceWithoutABox) {
   ScriptedPresenter presenter;
-  NoPage page;
+  SilentPage page;
   std::promise<Result<Json>> answer;
   auto answered = answer.get_future();
   auto module = makeDialogModule(presenter, "Tarnwick");

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import { mkdir, rm, writeFile } from 'node:fs/promises'
 import { userInfo } from 'node:os'
 import { dirname, join } from 'node:path'
-import { HostSession, openDisplay } from './session.mjs'
+import { HostSession, openDisplay, waitFor } from './session.mjs'
 
 const executable = process.env.TARNWICK
 const marked = process.env.TARNWICK_MARKED
@@ -60,16 +60,21 @@ test('the window cannot be resized, stays above ordinary windows and opens in th
       `the host's window ${id} is above the ordinary window ${otherId} in ${stacking}`)
   })
 
-  // GTK centres the client area alone, and the window manager hangs its frame
-  // from that point, so the frame sits half its title bar too low; until the
-  // window centres its frame this test is expected to fail.
-  await t.test('its frame is centred on the screen', { todo: 'the frame lies half its title bar below the middle' }, async () => {
-    const frame = await host.frame(id)
+  // The frame, title bar included, is what lies in the middle, not the
+  // client area alone: that would leave the frame half its title bar low.
+  // The window is placed once its frame is known, which may come after the
+  // page is ready: the check waits for that, and then holds to one pixel.
+  await t.test('its frame is centred on the screen', async () => {
     const { width, height } = await host.screenSize()
     // Within one pixel: an odd difference of sizes cannot be halved exactly.
-    const offCentre = { x: Math.abs(frame.x - (width - frame.width) / 2), y: Math.abs(frame.y - (height - frame.height) / 2) }
-    assert.ok(offCentre.x <= 1 && offCentre.y <= 1,
-      `frame ${JSON.stringify(frame)} on a ${width} × ${height} screen is off the middle by ${JSON.stringify(offCentre)}`)
+    const placed = async () => {
+      const frame = await host.frame(id)
+      const offCentre = { x: Math.abs(frame.x - (width - frame.width) / 2), y: Math.abs(frame.y - (height - frame.height) / 2) }
+      return { frame, offCentre, centred: offCentre.x <= 1 && offCentre.y <= 1 }
+    }
+    await waitFor(async () => (await placed()).centred, 'the frame in the middle of the screen').catch(() => {})
+    const { frame, offCentre, centred } = await placed()
+    assert.ok(centred, `frame ${JSON.stringify(frame)} on a ${width} × ${height} screen is off the middle by ${JSON.stringify(offCentre)}`)
   })
 
   assert.deepEqual(await host.close(id), { code: 0, signal: null })

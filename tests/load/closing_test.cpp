@@ -22,6 +22,7 @@
 #include "load_host.h"
 #include "services/shell/program_scope.h"
 #include "services/shell/shell_module.h"
+#include "silent_page.h"
 #include "test_child.h"
 
 namespace tarnwick::testing {
@@ -31,25 +32,19 @@ constexpr int kChildren = 5;
 constexpr int kStarters = 4;  // as many as the host's workers
 constexpr int kClosingRounds = 10;
 
-// A page that takes every event at once.
-class DiscardingPage final : public bridge::PageLink {
- public:
-  void emit(bridge::CallbackId, Json, std::function<void()> handedOver) override { handedOver(); }
-};
-
 // What the host does when its window closes, with starts of a sleeping child
 // racing it: `kStarters` threads start one child after another until they
 // are refused, and once some have started, terminateAll() runs and the
 // process ends at once, as main ends it.
 [[noreturn]] void endWhileStarting() {
   auto children = std::make_shared<services::shell::ChildTable>();
-  std::vector<ProgramEntry> programs{{"self", testBinary().string(), false}};
+  std::vector<ProgramEntry> programs{{"self", testBinary(), false}};
   auto openPattern = compileOpenPattern(buildHostConfiguration()->scopes.openPattern);
   const std::string folder = "C:\\Tools\\Tarnwick";
   auto shell = services::makeShellModule({services::shell::resolveResourceFolder(programs, folder), *openPattern,
                                           folder, platform::Drive(std::filesystem::temp_directory_path()),
                                           children});
-  DiscardingPage page;
+  SilentPage page;
   const Json start{{"cmd", "execute"},
                    {"program", "self"},
                    {"args", childArguments({"sleep"})},
@@ -113,7 +108,7 @@ TEST(Closing, EndingWithFiveChildrenRunningLeavesNoProcessBehind) {
   EXPECT_EQ(host.children->size(), static_cast<std::size_t>(kChildren));
 
   host.children->terminateAll();
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) { return seen.terminated == kChildren; }));
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) { return seen.terminated == kChildren; }));
 
   for (auto pid : pids) {
     EXPECT_FALSE(processExists(pid)) << pid;
@@ -124,9 +119,9 @@ TEST(Closing, EndingWithFiveChildrenRunningLeavesNoProcessBehind) {
   }
   EXPECT_TRUE(childProcesses().empty());
   EXPECT_EQ(host.children->size(), 0u);
-  const std::vector<Json> ends = host.page.seen().events;
-  for (const Json& event : ends)
-    EXPECT_EQ(event, (Json{{"event", "Terminated"}, {"payload", {{"code", nullptr}, {"signal", SIGKILL}}}}));
+  const std::vector<RecordedEvent> ends = host.page.seen().events;
+  for (const RecordedEvent& event : ends)
+    EXPECT_EQ(event.payload, (Json{{"event", "Terminated"}, {"payload", {{"code", nullptr}, {"signal", SIGKILL}}}}));
 
   // Nothing starts once the host is closing.
   host.send(1, {{"module", "Shell"},
@@ -135,8 +130,8 @@ TEST(Closing, EndingWithFiveChildrenRunningLeavesNoProcessBehind) {
                 {"args", childArguments({"sleep"})},
                 {"options", Json::object()},
                 {"onEventFn", 200}});
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) { return seen.answers.count(1) == 1; }));
-  const FakePage::Seen seen = host.page.seen();
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) { return seen.answers.count(1) == 1; }));
+  const RecordingPage::Seen seen = host.page.seen();
   ASSERT_FALSE(seen.answers.at(1).ok());
   EXPECT_EQ(seen.answers.at(1).error(), "cannot start the program: the host is closing");
   EXPECT_TRUE(childProcesses().empty());

@@ -17,83 +17,6 @@
 #include "services/shell/shell_module.h"
 
 namespace tarnwick::testing {
-namespace {
-
-// A long text payload is summed up: its length and, when all its bytes are
-// the same, that byte.
-Json summarised(Json event) {
-  auto payload = event.find("payload");
-  if (payload == event.end() || !payload->is_string()) return event;
-  const std::string& text = payload->get_ref<const std::string&>();
-  if (text.size() <= 4096) return event;
-  Json summary{{"event", event["event"]}, {"length", text.size()}, {"uniform", nullptr}};
-  if (text.find_first_not_of(text.front()) == std::string::npos) summary["uniform"] = std::string(1, text.front());
-  return summary;
-}
-
-class FakeReply final : public bridge::CallReply {
- public:
-  FakeReply(std::function<void(Result<Json>)> deliver) : deliver_(std::move(deliver)) {}
-  void deliver(Result<Json> answer) override { deliver_(std::move(answer)); }
-
- private:
-  std::function<void(Result<Json>)> deliver_;
-};
-
-}  // namespace
-
-// ------------------------------------------------------------------ FakePage
-
-FakePage::FakePage() : state_(std::make_shared<State>()) {}
-
-void FakePage::emit(bridge::CallbackId, Json payload, std::function<void()> handedOver) {
-  std::shared_ptr<State> state = state_;  // `this` may go once handedOver() has run
-  {
-    std::unique_lock lock(state->mutex);
-    ++state->emitted;
-    if (state->emitted == state->holdAt) state->changed.wait(lock, [&] { return state->seen.reloaded; });
-    if (payload.value("event", "") == "Terminated") ++state->seen.terminated;
-    if (state->seen.reloaded) {
-      ++state->seen.droppedEvents;
-      state->seen.lastDroppedEvent = summarised(std::move(payload));
-    } else {
-      state->seen.events.push_back(summarised(std::move(payload)));
-    }
-    state->changed.notify_all();
-  }
-  handedOver();
-}
-
-void FakePage::reload() {
-  std::lock_guard lock(state_->mutex);
-  state_->seen.reloaded = true;
-  state_->changed.notify_all();
-}
-
-void FakePage::reloadBefore(std::size_t number) {
-  std::lock_guard lock(state_->mutex);
-  state_->holdAt = number;
-}
-
-std::unique_ptr<bridge::CallReply> FakePage::replyFor(std::size_t id) {
-  std::shared_ptr<State> state = state_;
-  return std::make_unique<FakeReply>([state, id](Result<Json> answer) {
-    std::lock_guard lock(state->mutex);
-    if (++state->seen.deliveries[id] == 1) state->seen.answers.emplace(id, std::move(answer));
-    if (state->seen.reloaded) ++state->seen.droppedAnswers;
-    state->changed.notify_all();
-  });
-}
-
-bool FakePage::awaitSeen(const std::function<bool(const Seen&)>& condition, std::chrono::seconds limit) {
-  std::unique_lock lock(state_->mutex);
-  return state_->changed.wait_for(lock, limit, [&] { return condition(state_->seen); });
-}
-
-FakePage::Seen FakePage::seen() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->seen;
-}
 
 // ------------------------------------------------------------ GatedPresenter
 
@@ -138,7 +61,7 @@ LoadHost::LoadHost()
   auto openPattern = compileOpenPattern(config_.scopes.openPattern);
 
   services::ModuleTable modules;
-  std::vector<ProgramEntry> programs{{"self", testBinary().string(), false}};
+  std::vector<ProgramEntry> programs{{"self", testBinary(), false}};
   modules.emplace("Shell", services::makeShellModule({services::shell::resolveResourceFolder(programs, folders.resource),
                                                        *openPattern, folders.resource, platform::Drive(disk.root()),
                                                        children}));
@@ -154,7 +77,7 @@ LoadHost::~LoadHost() {
   children->terminateAll();
   dialogs.letClose();
   // The runs' threads use the page until their end is reported.
-  page.awaitSeen([this](const FakePage::Seen& seen) { return seen.terminated >= started_; });
+  page.awaitSeen([this](const RecordingPage::Seen& seen) { return seen.terminated >= started_; });
   workers_.reset();
   router_.reset();
 }
@@ -174,8 +97,8 @@ platform::ProcessId LoadHost::startChild(std::vector<std::string> modeAndArgumen
                 {"args", childArguments(std::move(modeAndArguments))},
                 {"options", Json::object()},
                 {"onEventFn", onEvent}});
-  if (!page.awaitSeen([id](const FakePage::Seen& seen) { return seen.answers.count(id) == 1; })) return -1;
-  const FakePage::Seen seen = page.seen();
+  if (!page.awaitSeen([id](const RecordingPage::Seen& seen) { return seen.answers.count(id) == 1; })) return -1;
+  const RecordingPage::Seen seen = page.seen();
   const Result<Json>& answer = seen.answers.at(id);
   if (!answer || !answer->is_number_integer()) return -1;
   ++started_;

@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +16,7 @@
 #include "host_configuration.h"
 #include "page_command_handler.h"
 #include "platform/filesystem.h"
+#include "recording_page.h"
 #include "services/dialog/dialog_presenter.h"
 #include "services/shell/child_table.h"
 #include "task_runner.h"
@@ -27,50 +26,6 @@ namespace tarnwick::testing {
 
 using bridge::Json;
 using namespace std::chrono_literals;
-
-// The page side of the bridge. Until reload() it records each answer and each
-// event; afterwards it drops them, as a new document that has none of the old
-// callbacks does. Either way a streaming producer is let go on (handedOver).
-class FakePage final : public bridge::PageLink {
- public:
-  FakePage();
-
-  void emit(bridge::CallbackId callback, Json payload, std::function<void()> handedOver) override;
-
-  // From now on answers and events are dropped.
-  void reload();
-  // Event number `number` (from 1) is held in emit() until reload() has run,
-  // so that the reload is sure to come while the stream is under way.
-  void reloadBefore(std::size_t number);
-
-  // The way back for call `id`.
-  std::unique_ptr<bridge::CallReply> replyFor(std::size_t id);
-
-  struct Seen {
-    std::map<std::size_t, int> deliveries;           // per call id
-    std::map<std::size_t, Result<Json>> answers;     // the first answer of each call
-    std::size_t droppedAnswers = 0;
-    std::vector<Json> events;  // recorded; a long text payload is summed up as {"event", "length", "uniform"}
-    std::size_t droppedEvents = 0;
-    std::optional<Json> lastDroppedEvent;
-    std::size_t terminated = 0;  // "Terminated" events, recorded or dropped
-    bool reloaded = false;
-  };
-  // Waits until `condition` holds for what has been seen; false after `limit`
-  // (a hang guard, not a timing requirement).
-  bool awaitSeen(const std::function<bool(const Seen&)>& condition, std::chrono::seconds limit = 120s);
-  Seen seen() const;
-
- private:
-  struct State {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    Seen seen;
-    std::size_t holdAt = 0;
-    std::size_t emitted = 0;
-  };
-  std::shared_ptr<State> state_;
-};
 
 // Boxes that close at once, or, after holdOpen(), stay open until letClose();
 // each answers with its first (affirmative) button.
@@ -109,7 +64,9 @@ class LoadHost {
   void stopWorkers() { workers_.reset(); }
 
   TemporaryDrive disk;
-  FakePage page;
+  // Summing up long lines keeps an endless one from filling the memory that
+  // the tests measure.
+  RecordingPage page{RecordingPage::Options{.summariseAbove = 4096}};
   GatedPresenter dialogs;
   std::shared_ptr<services::shell::ChildTable> children = std::make_shared<services::shell::ChildTable>();
 

@@ -34,13 +34,13 @@ TEST(LongLine, HundredMegabytesWithoutALineBreakArriveAsOneLineInBoundedMemory) 
   const auto before = residentBytes();
   const auto pid = host.startChild({"blob", std::to_string(kLine)}, 9);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) { return seen.terminated == 1; }, 600s));
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) { return seen.terminated == 1; }, 600s));
   const auto peak = peakResidentBytes();
 
-  const FakePage::Seen seen = host.page.seen();
+  const RecordingPage::Seen seen = host.page.seen();
   ASSERT_EQ(seen.events.size(), 2u);
-  EXPECT_EQ(seen.events[0], (Json{{"event", "Stdout"}, {"length", kLine}, {"uniform", "x"}}));
-  EXPECT_EQ(seen.events[1], (Json{{"event", "Terminated"}, {"payload", {{"code", 0}, {"signal", nullptr}}}}));
+  EXPECT_EQ(seen.events[0].payload, (Json{{"event", "Stdout"}, {"length", kLine}, {"uniform", "x"}}));
+  EXPECT_EQ(seen.events[1].payload, (Json{{"event", "Terminated"}, {"payload", {{"code", 0}, {"signal", nullptr}}}}));
 
   if (!measured) {
     RecordProperty("peak_growth_mib", "not measured under a sanitizer");

@@ -19,15 +19,15 @@ TEST(OpenBoxes, BoxesHeldOpenLeaveTheWorkersToOtherCalls) {
   ASSERT_TRUE(host.dialogs.awaitShown(kBoxes));
 
   host.send(kBoxes, {{"module", "Fs"}, {"cmd", "exists"}, {"path", "C:\\Users\\bob\\notes.txt"}});
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) { return seen.answers.count(kBoxes) == 1; }));
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) { return seen.answers.count(kBoxes) == 1; }));
   EXPECT_GT(host.startChild({"flood", "1", "8"}, 900), 0);
 
-  FakePage::Seen seen = host.page.seen();
+  RecordingPage::Seen seen = host.page.seen();
   EXPECT_EQ(seen.answers.at(kBoxes).value(), Json(true));
   for (std::size_t i = 0; i < kBoxes; ++i) EXPECT_EQ(seen.deliveries.count(i), 0u) << "box " << i << " is open";
 
   host.dialogs.letClose();
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) {
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) {
     for (std::size_t i = 0; i < kBoxes; ++i)
       if (seen.answers.count(i) == 0) return false;
     return true;

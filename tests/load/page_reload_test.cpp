@@ -41,13 +41,13 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
     if (isBox(i)) ++boxes;
   }
   ASSERT_TRUE(host.dialogs.awaitShown(boxes));
-  ASSERT_TRUE(host.page.awaitSeen([boxes](const FakePage::Seen& seen) {
+  ASSERT_TRUE(host.page.awaitSeen([boxes](const RecordingPage::Seen& seen) {
     std::size_t answered = 0;
     for (std::size_t i = 0; i < kCalls; ++i) answered += isBox(i) ? 0 : seen.deliveries.count(i);
     return answered == kCalls - boxes && seen.events.size() == kReloadAtEvent - 1;
   }));
   {
-    const FakePage::Seen seen = host.page.seen();
+    const RecordingPage::Seen seen = host.page.seen();
     for (std::size_t i = 0; i < kCalls; ++i)
       if (isBox(i)) ASSERT_EQ(seen.deliveries.count(i), 0u) << "box " << i << " is open";
     EXPECT_EQ(host.children->size(), 1u);
@@ -57,13 +57,13 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
   // no longer listens.
   host.page.reload();
   host.dialogs.letClose();
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) {
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) {
     std::size_t answered = 0;
     for (std::size_t i = 0; i < kCalls; ++i) answered += seen.deliveries.count(i);
     return answered == kCalls && seen.terminated == 1;
   }));
 
-  const FakePage::Seen seen = host.page.seen();
+  const RecordingPage::Seen seen = host.page.seen();
   for (std::size_t i = 0; i < kCalls; ++i) {
     EXPECT_EQ(seen.deliveries.at(i), 1) << "call " << i;
     EXPECT_TRUE(seen.answers.at(i).ok()) << "call " << i << ": " << seen.answers.at(i).error();
@@ -74,7 +74,7 @@ TEST(PageReload, CallsAndAStreamingChildInFlightRunToTheirEndUnheard) {
   // and the end came last.
   ASSERT_EQ(seen.events.size(), kReloadAtEvent - 1);
   for (std::size_t i = 0; i < seen.events.size(); ++i)
-    ASSERT_EQ(seen.events[i], (Json{{"event", "Stdout"}, {"payload", floodLine(static_cast<int>(i), kWidth)}}));
+    ASSERT_EQ(seen.events[i].payload, (Json{{"event", "Stdout"}, {"payload", floodLine(static_cast<int>(i), kWidth)}}));
   EXPECT_EQ(seen.events.size() + seen.droppedEvents, static_cast<std::size_t>(kLines) + 1);
   ASSERT_TRUE(seen.lastDroppedEvent.has_value());
   EXPECT_EQ(*seen.lastDroppedEvent, (Json{{"event", "Terminated"}, {"payload", {{"code", 0}, {"signal", nullptr}}}}));

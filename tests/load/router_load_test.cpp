@@ -52,12 +52,12 @@ TEST(RouterLoad, TenThousandCallsAtOnceAreEachAnsweredExactlyOnce) {
   LoadHost host;
   for (std::size_t i = 0; i < kCalls; ++i) host.send(i, callNumber(i).message);
 
-  ASSERT_TRUE(host.page.awaitSeen([](const FakePage::Seen& seen) { return seen.deliveries.size() == kCalls; }))
+  ASSERT_TRUE(host.page.awaitSeen([](const RecordingPage::Seen& seen) { return seen.deliveries.size() == kCalls; }))
       << host.page.seen().deliveries.size() << " of " << kCalls << " calls answered";
   // Whatever the workers still hold has run once they have stopped: a second
   // answer to any call would show up now.
   host.stopWorkers();
-  const FakePage::Seen seen = host.page.seen();
+  const RecordingPage::Seen seen = host.page.seen();
   ASSERT_EQ(seen.deliveries.size(), kCalls);
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < kCalls; ++i) {

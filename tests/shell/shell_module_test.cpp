@@ -66,7 +66,7 @@ class ShellModuleTest : public ::testing::Test {
         {"powershell", "powershell", false},
         {"sh", "/bin/sh", false},
         {"env", "/usr/bin/env", false},
-        {"self", testing::testBinary().string(), false},
+        {"self", testing::testBinary(), false},
         {"cleaner", "$RESOURCE/tarnwick-cleaner.exe", false},
         {"ghost", "tarnwick-no-such-program", false},
     };

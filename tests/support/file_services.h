@@ -19,19 +19,11 @@
 #include "services/fs/fs_module.h"
 #include "services/fs/path_module.h"
 #include "services/fs/path_scope.h"
+#include "silent_page.h"
 #include "system_text.h"
 #include "temporary_drive.h"
 
 namespace tarnwick::testing {
-
-// The modules never send events; calls into the page fail the test.
-class NoPage final : public bridge::PageLink {
- public:
-  void emit(bridge::CallbackId, bridge::Json, std::function<void()> handedOver) override {
-    ADD_FAILURE() << "a file service sent an event";
-    handedOver();
-  }
-};
 
 // The text with ASCII letters in small letters: "c:\users\..." for "C:\Users\...".
 inline std::string lowerAscii(std::string text) {
@@ -102,7 +94,8 @@ class FileServices : public ::testing::Test {
   std::shared_ptr<services::fs::PathScope> scope;
   std::unique_ptr<services::Module> fsModule;
   std::unique_ptr<services::Module> pathModule;
-  NoPage page;
+  // The modules never send events: one would fail the test.
+  SilentPage page{SilentPage::OnEvent::fail};
 };
 
 }  // namespace tarnwick::testing

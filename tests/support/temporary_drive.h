@@ -77,9 +77,3 @@ inline constexpr const char* kNoLinks =
     "files only in developer mode)";
 
 }  // namespace tarnwick::testing
-
-#ifdef _WIN32
-#include "temporary_drive_win32.inc"
-#else
-#include "temporary_drive_posix.inc"
-#endif

@@ -19,7 +19,7 @@
 #include "platform/win32/removal_retry.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
-#include "test_child.h"
+#include "system_text.h"
 
 namespace tarnwick::platform {
 namespace {
@@ -211,7 +211,7 @@ TEST_F(FileLayer, CanonicalPathHasTheExtendedFormAndTheRealCase) {
 }
 
 TEST_F(FileLayer, CanonicalPathOfTheSystemFolderHasItsRealCase) {
-  if (testing::underWine()) GTEST_SKIP() << "Wine names its system folder C:\\windows\\system32 in small letters";
+  if (testing::runsUnderWine()) GTEST_SKIP() << "Wine names its system folder C:\\windows\\system32 in small letters";
   auto canonical = files.canonicalPath("c:\\windows\\system32");
   ASSERT_TRUE(canonical && canonical->has_value());
   EXPECT_EQ(canonical->value(), "\\\\?\\C:\\Windows\\System32");
@@ -548,7 +548,7 @@ TEST_F(FileLayer, LongPathsWork) {
 }
 
 TEST_F(FileLayer, CanonicalPathLongerThanMaxPath) {
-  if (testing::underWine()) GTEST_SKIP() << "Wine's GetFinalPathNameByHandleW answers no path longer than MAX_PATH";
+  if (testing::runsUnderWine()) GTEST_SKIP() << "Wine's GetFinalPathNameByHandleW answers no path longer than MAX_PATH";
   const std::string deep = path(std::string(150, 'a') + "\\" + std::string(150, 'b'));
   ASSERT_TRUE(files.createFolder(deep, true));
   file(std::string(150, 'a') + "/" + std::string(150, 'b') + "/file.txt");
@@ -590,7 +590,7 @@ TEST_F(FileLayer, CopyRenameAndFolders) {
 }
 
 TEST_F(FileLayer, ACaseOnlyRenameChangesTheNamesCase) {
-  if (testing::underWine()) GTEST_SKIP() << "Wine keeps a name's case when a rename changes nothing else";
+  if (testing::runsUnderWine()) GTEST_SKIP() << "Wine keeps a name's case when a rename changes nothing else";
   file("b.txt");
   ASSERT_TRUE(files.rename(path("b.txt"), path("B.TXT")));
   auto entries = files.listFolder(path());
@@ -774,7 +774,7 @@ TEST(SystemTextTest, IsTheSystemsMessageWithTheCode) {
   EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
   EXPECT_GT(text.size(), std::string(" (os error 5)").size());
   EXPECT_TRUE(win32::systemText(0xDEADu).ends_with(" (os error 57005)"));
-  if (testing::underWine()) GTEST_SKIP() << "Wine's messages are worded differently from Windows'";
+  if (testing::runsUnderWine()) GTEST_SKIP() << "Wine's messages are worded differently from Windows'";
   if (PRIMARYLANGID(::GetUserDefaultUILanguage()) != LANG_ENGLISH) GTEST_SKIP() << "the messages are not in English";
   EXPECT_EQ(text, "Access is denied. (os error 5)");
 }

@@ -13,6 +13,7 @@
 #include "platform/win32/wide_text.h"
 #include "services/shell/program_search.h"
 #include "child_streams.h"
+#include "system_text.h"
 #include "test_child.h"
 
 namespace tarnwick::platform {
@@ -230,7 +231,7 @@ TEST(ProcessTest, EnvironmentAndWorkingFolder) {
   EXPECT_EQ(runChild(bare).first, "1\n");
   bare.arguments = childArguments({"env", "TARNWICK_INHERITED"});
   EXPECT_EQ(runChild(bare).first, "(unset)\n");
-  if (!testing::underWine()) {
+  if (!testing::runsUnderWine()) {
     bare.arguments = childArguments({"env-count"});
     EXPECT_EQ(runChild(bare).first, "1\n");
     bare.environment = {false, {}};

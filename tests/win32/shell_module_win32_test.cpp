@@ -10,6 +10,7 @@
 #include "recording_page.h"
 #include "services/shell/program_scope.h"
 #include "services/shell/shell_module.h"
+#include "system_text.h"
 #include "test_child.h"
 
 namespace tarnwick::services {
@@ -169,7 +170,7 @@ TEST_F(ShellModuleTest, TasklistIsTheSystemsTool) {
   auto events = run("tasklist", Json::array());
   EXPECT_EQ(payloadsOf(events, "Error"), std::vector<std::string>{});
   // Wine's tasklist lists nothing; Windows' own lists at least the host.
-  if (!testing::underWine()) {
+  if (!testing::runsUnderWine()) {
     EXPECT_FALSE(payloadsOf(events, "Stdout").empty());
   }
   if (!events.empty()) {
@@ -203,7 +204,7 @@ TEST_F(ShellModuleTest, OpenHandsOnOnlyAdmittedAddresses) {
 }
 
 TEST_F(ShellModuleTest, PowerShellCommandsRunHidden) {
-  if (testing::underWine()) GTEST_SKIP() << "Wine's PowerShell is a stub that runs no command";
+  if (testing::runsUnderWine()) GTEST_SKIP() << "Wine's PowerShell is a stub that runs no command";
   const std::string import = R"(reg import "C:\Users\x\AppData\Local\com.tarnwick.application\x.reg")";
   auto exited = run("powershell", {"-Command", "exit 3"});
   EXPECT_EQ(exited.back().payload, terminated(3));

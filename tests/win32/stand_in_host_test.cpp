@@ -26,6 +26,7 @@ namespace {
 
 using platform::win32::utf8FromWide;
 using platform::win32::wideFromUtf8;
+using testing::hexOf;
 
 std::string fullPath(const std::string& relative) {
   wchar_t buffer[MAX_PATH];
@@ -65,13 +66,6 @@ std::ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string&
   for (std::size_t index = 0; index < lines.size(); ++index)
     if (lines[index].rfind(prefix, 0) == 0) return static_cast<std::ptrdiff_t>(index);
   return -1;
-}
-
-std::string hexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) hex += {digits[byte >> 4], digits[byte & 15]};
-  return hex;
 }
 
 std::string jsonText(const std::string& text) {

@@ -8,7 +8,7 @@
 
 #include "platform/win32/task_dialog_presenter.h"
 #include "platform/win32/wide_text.h"
-#include "test_child.h"
+#include "system_text.h"
 
 namespace tarnwick::platform::win32 {
 namespace {
@@ -59,7 +59,7 @@ class TaskDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wchar_t display[256];
-    if (testing::underWine() && ::GetEnvironmentVariableW(L"DISPLAY", display, 256) == 0)
+    if (testing::runsUnderWine() && ::GetEnvironmentVariableW(L"DISPLAY", display, 256) == 0)
       GTEST_SKIP() << "no display: Wine shows no window without one (run under Xvfb)";
   }
 
@@ -130,7 +130,7 @@ TEST_F(TaskDialogTest, SystemButtonsAnswerWithTheirRole) {
 }
 
 TEST_F(TaskDialogTest, EscapeDismissesABoxWithoutACancelButton) {
-  if (testing::underWine())
+  if (testing::runsUnderWine())
     GTEST_SKIP() << "Wine's task dialog ignores Escape when it shows no Cancel button";
   auto outcome = showAndPress(customYesNo("Tarnwick escape"), VK_ESCAPE, false);
   EXPECT_EQ(outcome.ending, DialogOutcome::Ending::dismissed);

@@ -1,5 +1,7 @@
-// The temporary drive where a folder plays drive C: (included by
-// temporary_drive.h). POSIX and portable C++ may live here.
+// The temporary drive where a folder plays drive C:. POSIX and portable C++
+// may live here.
+#include "temporary_drive.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,7 @@
 
 namespace tarnwick::testing {
 
-inline TemporaryDrive::TemporaryDrive() : windowsRoot_("C:\\") {
+TemporaryDrive::TemporaryDrive() : windowsRoot_("C:\\") {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fs-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
   base_ = pattern;
@@ -16,7 +18,7 @@ inline TemporaryDrive::TemporaryDrive() : windowsRoot_("C:\\") {
   std::filesystem::create_directory(outside());
 }
 
-inline TemporaryDrive::~TemporaryDrive() {
+TemporaryDrive::~TemporaryDrive() {
   std::error_code ec;
   // Read-only folders would stop the removal: give write access back first.
   for (auto it = std::filesystem::recursive_directory_iterator(base_, ec);
@@ -25,23 +27,23 @@ inline TemporaryDrive::~TemporaryDrive() {
   std::filesystem::remove_all(base_, ec);
 }
 
-inline void TemporaryDrive::remove(const std::string& relative) const { std::filesystem::remove_all(native(relative)); }
+void TemporaryDrive::remove(const std::string& relative) const { std::filesystem::remove_all(native(relative)); }
 
-inline void TemporaryDrive::readOnlyFile(const std::string& relative, const std::string& content) const {
+void TemporaryDrive::readOnlyFile(const std::string& relative, const std::string& content) const {
   file(relative, content);
   std::filesystem::permissions(native(relative), std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::group_read |
                                                      std::filesystem::perms::others_read);
 }
 
-inline bool TemporaryDrive::makesLinks() const { return true; }
+bool TemporaryDrive::makesLinks() const { return true; }
 
-inline void TemporaryDrive::link(const std::string& relative, const std::filesystem::path& target) const {
+void TemporaryDrive::link(const std::string& relative, const std::filesystem::path& target) const {
   std::filesystem::create_directories(native(relative).parent_path());
   std::filesystem::create_symlink(target, native(relative));
 }
 
-inline std::map<std::string, std::string> TemporaryDrive::snapshot() const {
+std::map<std::string, std::string> TemporaryDrive::snapshot() const {
   std::map<std::string, std::string> entries;
   // Folders the user may not read are described, not entered.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(

@@ -1,3 +1,5 @@
+// The child program on POSIX systems: it takes over before main(). POSIX and
+// portable C++ may live here.
 #include "test_child.h"
 
 #include <dirent.h>
@@ -104,18 +106,8 @@ int runChildMode(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-std::filesystem::path testBinary() { return std::filesystem::read_symlink("/proc/self/exe"); }
-
-std::vector<std::string> childArguments(std::vector<std::string> modeAndArguments) {
-  modeAndArguments.insert(modeAndArguments.begin(), "--child");
-  return modeAndArguments;
-}
-
-std::string floodLine(int index, int width) {
-  std::string line = "line " + std::to_string(index) + " ";
-  line.resize(static_cast<std::size_t>(width), 'x');
-  return line;
-}
+// Beside the child modes, so that a binary that starts itself links them.
+std::string testBinary() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 int openDescriptorCount() { return static_cast<int>(openDescriptors().size()); }
 

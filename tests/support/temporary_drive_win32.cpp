@@ -1,5 +1,7 @@
-// The temporary drive on Windows, a folder of the real drive (included by
-// temporary_drive.h). Win32 and portable C++ may live here.
+// The temporary drive on Windows, a folder of the real drive. Win32 and
+// portable C++ may live here.
+#include "temporary_drive.h"
+
 #include <windows.h>
 #include <winioctl.h>
 
@@ -15,23 +17,23 @@ namespace temporary_drive_detail {
 
 using platform::win32::UniqueHandle;
 
-inline std::string utf8Of(const std::wstring& text) {
+std::string utf8Of(const std::wstring& text) {
   auto utf8 = platform::win32::utf8FromWide(text);
   if (!utf8) throw std::runtime_error("a temporary path is not valid Unicode");
   return *utf8;
 }
 
 // The extended form, so that deep trees can be described and removed too.
-inline std::wstring extended(std::filesystem::path path) { return L"\\\\?\\" + path.make_preferred().wstring(); }
+std::wstring extended(std::filesystem::path path) { return L"\\\\?\\" + path.make_preferred().wstring(); }
 
-inline UniqueHandle openItself(const std::wstring& path, DWORD access) {
+UniqueHandle openItself(const std::wstring& path, DWORD access) {
   return UniqueHandle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                     nullptr));
 }
 
 // Whether the entry itself is a symbolic link or a junction.
-inline bool isLink(const std::wstring& path) {
+bool isLink(const std::wstring& path) {
   UniqueHandle entry = openItself(path, FILE_READ_ATTRIBUTES);
   FILE_ATTRIBUTE_TAG_INFO info{};
   if (!entry.valid() || !::GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &info, sizeof info))
@@ -41,7 +43,7 @@ inline bool isLink(const std::wstring& path) {
 }
 
 // A link's reparse data as the system holds it: its tag and target.
-inline std::string reparseDataOf(const std::wstring& path) {
+std::string reparseDataOf(const std::wstring& path) {
   UniqueHandle entry = openItself(path, FILE_READ_ATTRIBUTES);
   std::string data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE, '\0');
   DWORD returned = 0;
@@ -55,7 +57,7 @@ inline std::string reparseDataOf(const std::wstring& path) {
 // Makes `at` a junction to the folder `target` (an absolute path): the
 // mount-point reparse data holds the target twice, as "\??\<target>" for
 // the system and as written for display, each followed by a NUL.
-inline bool makeJunction(const std::wstring& at, const std::wstring& target) {
+bool makeJunction(const std::wstring& at, const std::wstring& target) {
   if (!::CreateDirectoryW(at.c_str(), nullptr)) return false;
   const std::wstring substitute = L"\\??\\" + target;
   auto put = [](std::string& out, auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
@@ -85,15 +87,15 @@ inline bool makeJunction(const std::wstring& at, const std::wstring& target) {
   return made && isLink(at);
 }
 
-inline bool makeFileLink(const std::wstring& at, const std::wstring& target) {
+bool makeFileLink(const std::wstring& at, const std::wstring& target) {
   return ::CreateSymbolicLinkW(at.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
          isLink(at);
 }
 
-inline void removeEntry(const std::wstring& path);
+void removeEntry(const std::wstring& path);
 
 // Removes the folder and everything below it.
-inline void clear(const std::wstring& folder) {
+void clear(const std::wstring& folder) {
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -108,7 +110,7 @@ inline void clear(const std::wstring& folder) {
 
 // Removes the entry at `path` with the system's calls only: a folder with
 // everything below it, a link as a link, a file even when it is read-only.
-inline void removeEntry(const std::wstring& path) {
+void removeEntry(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());  // a link's own
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const bool isReparsePoint = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
@@ -121,7 +123,7 @@ inline void removeEntry(const std::wstring& path) {
     ::DeleteFileW(path.c_str());
 }
 
-inline void describe(const std::wstring& folder, const std::string& relative,
+void describe(const std::wstring& folder, const std::string& relative,
                      std::map<std::string, std::string>& entries) {
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -149,7 +151,7 @@ inline void describe(const std::wstring& folder, const std::string& relative,
 
 }  // namespace temporary_drive_detail
 
-inline TemporaryDrive::TemporaryDrive() {
+TemporaryDrive::TemporaryDrive() {
   namespace detail = temporary_drive_detail;
   wchar_t temp[MAX_PATH + 1];
   const std::wstring parent(temp, ::GetTempPathW(MAX_PATH + 1, temp));
@@ -176,19 +178,19 @@ inline TemporaryDrive::TemporaryDrive() {
   windowsRoot_ = detail::utf8Of(root().wstring()) + "\\";
 }
 
-inline TemporaryDrive::~TemporaryDrive() { temporary_drive_detail::clear(temporary_drive_detail::extended(base_)); }
+TemporaryDrive::~TemporaryDrive() { temporary_drive_detail::clear(temporary_drive_detail::extended(base_)); }
 
-inline void TemporaryDrive::remove(const std::string& relative) const {
+void TemporaryDrive::remove(const std::string& relative) const {
   temporary_drive_detail::removeEntry(temporary_drive_detail::extended(native(relative)));
 }
 
-inline void TemporaryDrive::readOnlyFile(const std::string& relative, const std::string& content) const {
+void TemporaryDrive::readOnlyFile(const std::string& relative, const std::string& content) const {
   file(relative, content);
   if (!::SetFileAttributesW(native(relative).c_str(), FILE_ATTRIBUTE_READONLY))
     throw std::runtime_error("cannot make " + relative + " read-only");
 }
 
-inline bool TemporaryDrive::makesLinks() const {
+bool TemporaryDrive::makesLinks() const {
   namespace detail = temporary_drive_detail;
   static const bool makes = [this] {
     const std::filesystem::path probe = base_ / "link-probe";
@@ -202,7 +204,7 @@ inline bool TemporaryDrive::makesLinks() const {
   return makes;
 }
 
-inline void TemporaryDrive::link(const std::string& relative, const std::filesystem::path& target) const {
+void TemporaryDrive::link(const std::string& relative, const std::filesystem::path& target) const {
   namespace detail = temporary_drive_detail;
   std::filesystem::create_directories(native(relative).parent_path());
   const std::wstring at = native(relative).make_preferred().wstring();
@@ -211,7 +213,7 @@ inline void TemporaryDrive::link(const std::string& relative, const std::filesys
   if (!made) throw std::runtime_error("cannot make the link " + relative + ": " + kNoLinks);
 }
 
-inline std::map<std::string, std::string> TemporaryDrive::snapshot() const {
+std::map<std::string, std::string> TemporaryDrive::snapshot() const {
   std::map<std::string, std::string> entries;
   temporary_drive_detail::describe(temporary_drive_detail::extended(base_), "", entries);
   return entries;
