@@ -43,20 +43,31 @@ export async function openDisplay() {
     })
     server.ended.then((code) => reject(new Error(`the X server ended (${code}) before it said its display`)))
   })
-  const manager = started(spawn('openbox', [], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } }))
-  // The window manager names its check window on the root once it has taken
-  // the screen: windows mapped from then on get their frames.
-  await waitFor(() => run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } })
-    .then(({ stdout }) => /window id #/.test(stdout), () => false), `the window manager on ${display}`)
-  return {
-    display,
-    close: async () => {
-      for (const program of [manager, server]) {
-        program.kill()
-        await program.ended
-      }
-    },
+  const manager = started(spawn('openbox', [], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, DISPLAY: display } }))
+  let said = ''
+  manager.stderr.setEncoding('utf8')
+  manager.stderr.on('data', (chunk) => { said += chunk })
+  let managerEnded = false
+  manager.ended.then(() => { managerEnded = true })
+  const close = async () => {
+    for (const program of [manager, server]) {
+      program.kill()
+      await program.ended
+    }
   }
+  try {
+    // The window manager names its check window on the root once it has
+    // taken the screen: windows mapped from then on get their frames.
+    await waitFor(async () => {
+      if (managerEnded) throw new Error(`the window manager on ${display} ended`)
+      return run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } })
+        .then(({ stdout }) => /window id #/.test(stdout), () => false)
+    }, `the window manager on ${display}`, 60000)
+  } catch (error) {
+    await close()
+    throw new Error(`${error.message}; the window manager said: ${said.trim() || 'nothing'}`)
+  }
+  return { display, close }
 }
 
 /** Adds `ended`, a promise of the program's end, to a spawned program. */
