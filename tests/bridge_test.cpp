@@ -182,12 +182,18 @@ TEST(AnswerHandoff, NeverLosesOrDuplicatesAnAnswerUnderRaces) {
       if (i % 3 == 0) std::this_thread::yield();
       Json answer = i;
       offered = handoff.offer(answer);
-      if (!offered) EXPECT_EQ(answer, Json(i));
+      if (!offered) {
+        EXPECT_EQ(answer, Json(i));
+      }
     });
-    auto quick = handoff.await(std::chrono::microseconds(i % 7 * 10));
+    // Waits with no spin, a spin through part of the wait, and one longer
+    // than the wait itself.
+    auto quick = handoff.await(std::chrono::microseconds(i % 7 * 10), std::chrono::microseconds(i % 5 * 10));
     worker.join();
     EXPECT_EQ(quick.has_value(), offered) << "round " << i;
-    if (quick) EXPECT_EQ(*quick, Json(i));
+    if (quick) {
+      EXPECT_EQ(*quick, Json(i));
+    }
     (quick ? taken : kept) += 1;
   }
   EXPECT_EQ(taken + kept, 2000);
