@@ -10,6 +10,13 @@ StandbyThreads& StandbyThreads::shared() {
   return *threads;
 }
 
+StandbyThreads::~StandbyThreads() {
+  std::unique_lock lock(mutex_);
+  closing_ = true;
+  wake_.notify_all();
+  threadEnded_.wait(lock, [this] { return threads_ == 0; });
+}
+
 void StandbyThreads::start(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
@@ -20,12 +27,14 @@ void StandbyThreads::start(std::function<void()> task) {
       wake_.notify_one();
       return;
     }
+    ++threads_;
   }
   try {
     std::thread([this, task = std::move(task)]() mutable { serve(std::move(task)); }).detach();
   } catch (...) {
     std::lock_guard lock(mutex_);
     --busy_;
+    --threads_;
     throw;
   }
 }
@@ -42,9 +51,13 @@ void StandbyThreads::serve(std::function<void()> task) {
     std::unique_lock lock(mutex_);
     --busy_;
     ++standingBy_;
-    bool woken = wake_.wait_for(lock, standBy_, [this] { return !queue_.empty(); });
+    wake_.wait_for(lock, standBy_, [this] { return closing_ || !queue_.empty(); });
     --standingBy_;
-    if (!woken) return;
+    if (queue_.empty()) {
+      --threads_;
+      threadEnded_.notify_all();
+      return;
+    }
     task = std::move(queue_.front());
     queue_.pop_front();
   }

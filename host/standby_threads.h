@@ -16,6 +16,8 @@ namespace tarnwick {
 class StandbyThreads {
  public:
   explicit StandbyThreads(std::chrono::milliseconds standBy) : standBy_(standBy) {}
+  // Waits for the tasks under way to finish and for every thread to end.
+  ~StandbyThreads();
   StandbyThreads(const StandbyThreads&) = delete;
   StandbyThreads& operator=(const StandbyThreads&) = delete;
 
@@ -36,9 +38,12 @@ class StandbyThreads {
   const std::chrono::milliseconds standBy_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable threadEnded_;
   std::deque<std::function<void()>> queue_;  // each taken by a thread standing by
   std::size_t standingBy_ = 0;
   std::size_t busy_ = 0;
+  std::size_t threads_ = 0;
+  bool closing_ = false;
 };
 
 }  // namespace tarnwick
