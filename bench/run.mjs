@@ -84,6 +84,7 @@ try {
     sample('readDir module ms', number(services, /readDir ms ([\d.]+)/))
     sample('removeFile module us', number(services, /removeFile us ([\d.]+)/))
     sample('execute module ms', number(services, /execute ms ([\d.]+)/))
+    sample('route module us', number(services, /route us ([\d.]+)/))
     const assets = execFileSync(programs.assets, ['100'], { encoding: 'utf8' })
     for (const [, key, lookup, copy] of assets.matchAll(/(\S+) lookup us ([\d.]+) copy us ([\d.]+)/g)) {
       sample(`lookup ${key}`, Number(lookup))
@@ -109,6 +110,7 @@ const rows = [
   row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
   row('readDir of 20,000 entries inside the host (ms)', 'readDir module ms', null, 'lower'),
   row('removeFile inside the host (us)', 'removeFile module us', null, 'lower'),
+  row('one custom command routed inside the host, message text to reply text (us)', 'route module us', null, 'lower'),
   row('lookup of the script (us) vs memcpy', 'lookup /assets/index-ed99069e.js', 'copy /assets/index-ed99069e.js', 'lower'),
   row('lookup of the start sound (us) vs memcpy', 'lookup /sound/start.mp3', 'copy /sound/start.mp3', 'lower'),
   row('peak RSS of the host process (KiB)', 'rss host', 'rss bare', 'lower'),

@@ -5,6 +5,7 @@
 //   removeFile us <per call>       the Fs module removing one file
 //   readDir ms <ms> for <n> entries
 //   execute ms <per run>           Shell execute of /bin/true to its end event
+//   route us <per call>            a custom command from its message text to its reply text
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "bridge/router.h"
 #include "host_configuration.h"
+#include "page_command_handler.h"
 #include "platform/filesystem.h"
 #include "services/fs/fs_module.h"
 #include "services/fs/path_scope.h"
@@ -46,6 +49,20 @@ class EndCounter final : public bridge::PageLink {
   std::mutex mutex_;
   std::condition_variable changed_;
   long ended_ = 0;
+};
+
+// Writes the reply text that the window layer hands back to the page.
+class TextReply final : public bridge::CallReply {
+ public:
+  explicit TextReply(std::string& text) : text_(text) {}
+  void deliver(Result<Json> answer) override {
+    Json reply = answer ? Json{{"ok", true}, {"value", std::move(answer.value())}}
+                        : Json{{"ok", false}, {"error", answer.error()}};
+    text_ = reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+
+ private:
+  std::string& text_;
 };
 
 double millisecondsSince(Clock::time_point started) {
@@ -106,6 +123,20 @@ int main(int argc, char** argv) {
   }
   if (executes > 0) std::printf("execute ms %f\n", millisecondsSince(started) / static_cast<double>(executes));
   children->terminateAll();
+
+  // The host's share of one bridge round trip, as the bridge benchmark makes
+  // it: decoding, routing, the command, and the reply's text.
+  PageCommandHandler commands([] { return Result<std::string>(std::string("C:\\Tools\\Tarnwick\\tarnwick.exe")); });
+  WorkerPool workers(1);
+  bridge::Router router({*config, "tarnwick://localhost", commands, {}, workers, page});
+  const std::string message = R"({"cmd":"get_executable_name","callback":1,"error":2})";
+  std::string reply;
+  constexpr long kRoutedCalls = 100000;
+  started = Clock::now();
+  for (long i = 0; i < kRoutedCalls; ++i)
+    router.route("tarnwick://localhost/", message, bridge::Answer(std::make_unique<TextReply>(reply)));
+  if (reply.find("tarnwick.exe") == std::string::npos) stop("routing answered " + reply);
+  std::printf("route us %f\n", millisecondsSince(started) * 1000 / kRoutedCalls);
   std::filesystem::remove_all(drive);
   return 0;
 }
