@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "assets/asset_store.h"
+#include "bare_window.h"
 
 namespace {
 
@@ -102,12 +103,7 @@ int main() {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
-  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_widget_set_size_request(GTK_WIDGET(view), 575, 350);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  GtkWidget* window = bareWindowAround(GTK_WIDGET(view));
 
   webkit_web_view_load_uri(view, (std::string(kOrigin) + "/").c_str());
   gtk_widget_show_all(window);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "bare_window.h"
+
 namespace {
 
 const char* kPage = R"(<!doctype html><html><body style="margin:0;background:#292933;color:#fff">
@@ -86,12 +88,7 @@ int main(int argc, char** argv) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
 
   run.view = view;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
-  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_widget_set_size_request(GTK_WIDGET(view), 575, 350);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  GtkWidget* window = bareWindowAround(GTK_WIDGET(view));
 
   std::string page = kPage;
   page.replace(page.find("ROUND_TRIPS"), 11, calls);
