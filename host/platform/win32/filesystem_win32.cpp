@@ -334,6 +334,33 @@ DWORD removeOpenTreeEntry(HANDLE entry) {
   if (!name##Result) return fail(name##Result.error()); \
   const std::wstring& name = *name##Result
 
+// A removal's entry, opened without passing through a link, and its kind.
+struct EntryToRemove {
+  UniqueHandle handle;
+  win32::EntryKind kind;
+};
+
+// Reaches the entry of `path` for a removal, asks `admitted` about it where
+// it was reached, and tells its kind. With `retryBusy` the open is tried
+// again while the system says the entry is in use.
+Result<EntryToRemove> openForRemoval(std::string_view path, const ReachedEntryCheck& admitted, bool retryBusy) {
+  auto extended = extendedPathOf(path);
+  if (!extended) return fail(extended.error());
+  auto reached = reachFolderOf(*extended);
+  if (!reached) return fail(reached.error());
+  OpenedEntry entry;
+  auto open = [&] {
+    entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
+    return entry.error;
+  };
+  const DWORD opened = retryBusy ? win32::removeRetrying(open) : open();
+  if (opened != ERROR_SUCCESS) return systemError(opened);
+  if (auto checked = checkReached(admitted, *reached); !checked) return fail(checked.error());
+  auto kind = win32::entryKindOf(entry.handle.get());
+  if (!kind) return lastError();
+  return EntryToRemove{std::move(entry.handle), *kind};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- writing
@@ -417,50 +444,29 @@ Result<std::vector<FolderEntry>> FileSystem::listFolder(std::string_view path) c
 // ---------------------------------------------------------------- removal
 
 Status FileSystem::removeFile(std::string_view path, const ReachedEntryCheck& admitted) const {
-  TARNWICK_EXTENDED_OR_RETURN(file, path);
-  auto reached = reachFolderOf(file);
-  if (!reached) return fail(reached.error());
-  OpenedEntry entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
-  if (!entry.ok()) return systemError(entry.error);
-  if (auto checked = checkReached(admitted, *reached); !checked) return checked;
-  auto kind = win32::entryKindOf(entry.handle.get());
-  if (!kind) return lastError();
+  auto entry = openForRemoval(path, admitted, false);
+  if (!entry) return fail(entry.error());
   // A link goes as a link. A folder is no file, and a read-only file stays:
   // Windows answers both with access denied.
-  if (!kind->isLink() && (kind->isFolder() || kind->isReadOnly())) return systemError(ERROR_ACCESS_DENIED);
-  return statusOf(deleteOpenEntry(entry.handle.get(), *kind, false));
+  const win32::EntryKind& kind = entry->kind;
+  if (!kind.isLink() && (kind.isFolder() || kind.isReadOnly())) return systemError(ERROR_ACCESS_DENIED);
+  return statusOf(deleteOpenEntry(entry->handle.get(), kind, false));
 }
 
 Status FileSystem::removeEmptyFolder(std::string_view path, const ReachedEntryCheck& admitted) const {
-  TARNWICK_EXTENDED_OR_RETURN(folder, path);
-  auto reached = reachFolderOf(folder);
-  if (!reached) return fail(reached.error());
-  OpenedEntry entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
-  if (!entry.ok()) return systemError(entry.error);
-  if (auto checked = checkReached(admitted, *reached); !checked) return checked;
-  auto kind = win32::entryKindOf(entry.handle.get());
-  if (!kind) return lastError();
+  auto entry = openForRemoval(path, admitted, false);
+  if (!entry) return fail(entry.error());
   // A folder link goes as a link; a file, or a link to one, is no folder.
-  if (!kind->isFolder()) return systemError(ERROR_DIRECTORY);
-  return statusOf(deleteOpenEntry(entry.handle.get(), *kind, false));
+  if (!entry->kind.isFolder()) return systemError(ERROR_DIRECTORY);
+  return statusOf(deleteOpenEntry(entry->handle.get(), entry->kind, false));
 }
 
 Status FileSystem::removeTree(std::string_view path, const ReachedEntryCheck& admitted) const {
-  TARNWICK_EXTENDED_OR_RETURN(folder, path);
-  auto reached = reachFolderOf(folder);
-  if (!reached) return fail(reached.error());
-  OpenedEntry entry;
-  const DWORD opened = win32::removeRetrying([&] {
-    entry = win32::openEntryIn(reached->folder.get(), reached->entryName, kRemovalAccess);
-    return entry.error;
-  });
-  if (opened != ERROR_SUCCESS) return systemError(opened);
-  if (auto checked = checkReached(admitted, *reached); !checked) return checked;
-  auto kind = win32::entryKindOf(entry.handle.get());
-  if (!kind) return lastError();
+  auto entry = openForRemoval(path, admitted, true);
+  if (!entry) return fail(entry.error());
   // A link at the path goes as a link; a file is no tree.
-  if (!kind->isLink() && !kind->isFolder()) return systemError(ERROR_DIRECTORY);
-  return statusOf(removeOpenTreeEntry(entry.handle.get()));
+  if (!entry->kind.isLink() && !entry->kind.isFolder()) return systemError(ERROR_DIRECTORY);
+  return statusOf(removeOpenTreeEntry(entry->handle.get()));
 }
 
 // ---------------------------------------------------------------- the rest
