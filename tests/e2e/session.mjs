@@ -31,8 +31,11 @@ export async function waitFor(condition, what, timeoutMs = 30000, intervalMs = 5
 export async function openDisplay() {
   if (process.env.DISPLAY) return { display: process.env.DISPLAY, close: async () => {} }
   // The server takes the first free display number itself and writes it once
-  // it listens there: no other session can take the same one meanwhile.
-  const server = started(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+  // it listens there: no other session can take the same one meanwhile. It
+  // must not reset when its last client leaves: a check below that ends
+  // before the window manager has connected would otherwise reset it under
+  // the window manager's connection, which then fails.
+  const server = started(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }))
   const display = await new Promise((resolve, reject) => {
     let written = ''
@@ -47,8 +50,9 @@ export async function openDisplay() {
   let said = ''
   manager.stderr.setEncoding('utf8')
   manager.stderr.on('data', (chunk) => { said += chunk })
-  let managerEnded = false
-  manager.ended.then(() => { managerEnded = true })
+  const allSaid = new Promise((resolve) => manager.stderr.on('close', resolve))
+  let managerEnded = null
+  manager.ended.then((code) => { managerEnded = `ended (${code})` })
   const close = async () => {
     for (const program of [manager, server]) {
       program.kill()
@@ -59,12 +63,13 @@ export async function openDisplay() {
     // The window manager names its check window on the root once it has
     // taken the screen: windows mapped from then on get their frames.
     await waitFor(async () => {
-      if (managerEnded) throw new Error(`the window manager on ${display} ended`)
+      if (managerEnded) throw new Error(`the window manager on ${display} ${managerEnded}`)
       return run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } })
         .then(({ stdout }) => /window id #/.test(stdout), () => false)
     }, `the window manager on ${display}`, 60000)
   } catch (error) {
     await close()
+    await allSaid
     throw new Error(`${error.message}; the window manager said: ${said.trim() || 'nothing'}`)
   }
   return { display, close }
