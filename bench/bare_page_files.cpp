@@ -5,8 +5,9 @@
 // after the first frame, one call answered, then "page ready: ..." on the
 // console (written to standard output). Nothing else of the host is here: no
 // bridge, router or services, no data folder, sandbox or scheme security
-// settings, no navigation policy, no colour scheme, no icon.
-//   bare_page_files
+// settings, no navigation policy, no colour scheme, no icon. Host parts
+// (host_parts.h) add pieces of the host's web view set-up one at a time.
+//   bare_page_files [host parts]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,6 +18,7 @@
 
 #include "assets/asset_store.h"
 #include "bare_window.h"
+#include "host_parts.h"
 
 namespace {
 
@@ -82,15 +84,22 @@ gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageRep
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const HostParts parts(argc > 1 ? argv[1] : nullptr);
   if (!gtk_init_check(nullptr, nullptr)) return EXIT_FAILURE;
 
-  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitWebContext* context = parts.context();
   webkit_web_context_register_uri_scheme(context, kScheme, answer, nullptr, nullptr);
   // The page's files all come from its own origin: showing them needs no
-  // secure or cross-origin registration of the scheme.
+  // secure or cross-origin registration of the scheme, which the "security"
+  // part adds as the host does.
+  parts.registerScheme(context, kScheme);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The host's bridge script finds no "tarnwick" channel here and installs
+  // nothing: what it costs is its parsing and running, and the stand-in
+  // still answers the readiness mark.
+  parts.addScripts(content);
   WebKitUserScript* standIn = webkit_user_script_new(kBridgeStandIn, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, standIn);

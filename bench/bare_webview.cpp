@@ -4,7 +4,10 @@
 // awaited round trips on the console (written to standard output); then the
 // program pushes one script evaluation per line into the page, each awaited,
 // and reports that rate too.
-//   bare_webview [round trips] [evaluations]
+//   bare_webview [round trips] [evaluations] [host parts]
+// Host parts are those of host_parts.h, and "scheme": the page comes from
+// the host's scheme and origin, as the host's page does, rather than as an
+// inline document.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,8 +15,11 @@
 #include <string>
 
 #include "bare_window.h"
+#include "host_parts.h"
 
 namespace {
+
+constexpr const char* kScheme = "tarnwick";
 
 const char* kPage = R"(<!doctype html><html><body style="margin:0;background:#292933;color:#fff">
 <h1 style="text-align:center">Tarnwick</h1><p style="text-align:center">The tool used by the pros.</p>
@@ -57,6 +63,14 @@ void evaluateNext(Evaluations* run) {
       run);
 }
 
+// The page under the host's scheme: every address answers with it.
+void servePage(WebKitURISchemeRequest* request, gpointer page) {
+  const auto& text = *static_cast<const std::string*>(page);
+  GInputStream* stream = g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(text.size()), "text/html");
+  g_object_unref(stream);
+}
+
 gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   webkit_script_message_reply_return_value(reply, value);
   if (jsc_value_is_string(value)) {
@@ -76,23 +90,35 @@ gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageRep
 int main(int argc, char** argv) {
   const std::string calls = argc > 1 ? argv[1] : "5000";
   const long evaluations = argc > 2 ? std::atol(argv[2]) : 200000;
+  const HostParts parts(argc > 3 ? argv[3] : nullptr);
+  const bool fromScheme = parts.has("scheme");
   if (!gtk_init_check(nullptr, nullptr)) return EXIT_FAILURE;
 
+  WebKitWebContext* context = parts.context();
+  std::string page = kPage;
+  page.replace(page.find("ROUND_TRIPS"), 11, calls);
+  if (fromScheme) {
+    webkit_web_context_register_uri_scheme(context, kScheme, servePage, &page, nullptr);
+    parts.registerScheme(context, kScheme);
+  }
+
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  parts.addScripts(content);
   Evaluations run{nullptr, evaluations, evaluations, 0};
   g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(echo), &run);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
 
   run.view = view;
   GtkWidget* window = bareWindowAround(GTK_WIDGET(view));
 
-  std::string page = kPage;
-  page.replace(page.find("ROUND_TRIPS"), 11, calls);
-  webkit_web_view_load_html(view, page.c_str(), "about:blank");
+  if (fromScheme)
+    webkit_web_view_load_uri(view, (std::string(kScheme) + "://localhost/").c_str());
+  else
+    webkit_web_view_load_html(view, page.c_str(), "about:blank");
   gtk_widget_show_all(window);
   gtk_main();
   return EXIT_SUCCESS;
