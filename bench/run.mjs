@@ -63,7 +63,8 @@ try {
     sample('rss bare page files', barePageFiles.peakKiB)
 
     const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/)
-    sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
+    sample('round trips host', number(bench.lines, /^(?!.*raw).*round trips per second ([\d.]+)/))
+    sample('raw round trips host', number(bench.lines, /raw round trips per second ([\d.]+)/))
     sample('readDir ms', number(bench.lines, /readDir ms ([\d.]+) for (\d+) entries/))
     sample('files host', number(bench.lines, /files per second ([\d.]+)/))
     sample('lines host', number(bench.lines, /lines per second ([\d.]+) for 200000 lines/))
@@ -99,6 +100,7 @@ const rows = [
   row('start to first paint vs the same page files served bare (ms)', 'start host', 'start bare page files', 'lower'),
   row('start to first paint vs one inline document (ms, information)', 'start host', 'start bare', 'lower'),
   row('bridge round trips per second', 'round trips host', 'round trips bare', 'higher'),
+  row('the same messages posted past the page bridge, per second', 'raw round trips host', 'round trips bare', 'higher'),
   row('streamed lines per second vs one evaluation per line', 'lines host', 'evaluations bare', 'higher'),
   row('streamed lines per second vs a plain pipe reader', 'lines host', 'lines pipe', 'higher'),
   row('cleaner files per second vs the bare echo rate', 'files host', 'round trips bare', 'higher'),

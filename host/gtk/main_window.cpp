@@ -91,6 +91,19 @@ gboolean centreFrame(GtkWidget* widget, GdkEvent*, gpointer) {
 
 }  // namespace
 
+// The window gets its icon once the page has loaded, not before it is first
+// shown: GTK sends the 256-pixel icon to the X server as half a megabyte of
+// property data, which held up the window's first showing by some 15 ms.
+// The page's load ends in "finished" also when it fails.
+void MainWindow::giveIcon() {
+  if (iconGiven_ || !window_) return;
+  iconGiven_ = true;
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(parts_.iconRgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, parts_.iconSize,
+                                             parts_.iconSize, parts_.iconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(window_, icon);
+  g_object_unref(icon);
+}
+
 Result<std::unique_ptr<MainWindow>> MainWindow::create(MainWindowParts parts) {
   std::unique_ptr<MainWindow> window(new MainWindow(std::move(parts)));
   if (auto built = window->build(); !built) return fail(built.error());
@@ -145,8 +158,10 @@ Status MainWindow::build() {
 
   parts_.link.attach(view_, content, parts_.router);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->parts_.link.documentCommitted();
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     auto* self = static_cast<MainWindow*>(data);
+                     if (event == WEBKIT_LOAD_COMMITTED) self->parts_.link.documentCommitted();
+                     if (event == WEBKIT_LOAD_FINISHED) self->giveIcon();
                    }),
                    this);
   // A crashed page is loaded afresh a few times; after that the host gives up.
@@ -177,11 +192,6 @@ Status MainWindow::build() {
   // A window that cannot be resized takes its content's requested size.
   gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(settings.width), static_cast<int>(settings.height));
   gtk_window_set_default_size(window_, static_cast<int>(settings.width), static_cast<int>(settings.height));
-
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(parts_.iconRgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, parts_.iconSize,
-                                             parts_.iconSize, parts_.iconSize * 4, nullptr, nullptr);
-  gtk_window_set_icon(window_, icon);
-  g_object_unref(icon);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 

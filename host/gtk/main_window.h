@@ -48,12 +48,14 @@ class MainWindow {
  private:
   explicit MainWindow(MainWindowParts parts) : parts_(std::move(parts)) {}
   Status build();
+  void giveIcon();
 
   MainWindowParts parts_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<DesktopColourScheme> colourScheme_;
   int crashes_ = 0;
+  bool iconGiven_ = false;
 };
 
 }  // namespace tarnwick::gtk

@@ -60,6 +60,15 @@ test('the window cannot be resized, stays above ordinary windows and opens in th
       `the host's window ${id} is above the ordinary window ${otherId} in ${stacking}`)
   })
 
+  // The icon is given once the page has loaded, out of the way of the first
+  // showing: it is there by the time the page is ready, or soon after.
+  await t.test('it carries the application icon, 256 pixels square', async () => {
+    // Read in part, xprop names the first icon's size and shows no pixels.
+    const icon = await waitFor(async () => (await host.x('xprop', '-id', id, '-len', '8', '_NET_WM_ICON')).match(/Icon \((\d+) x (\d+)\)/),
+      'the window icon')
+    assert.deepEqual(icon.slice(1).map(Number), [256, 256])
+  })
+
   // The frame, title bar included, is what lies in the middle, not the
   // client area alone: that would leave the frame half its title bar low.
   // The window is placed once its frame is known, which may come after the
