@@ -5,9 +5,10 @@
 // program pushes one script evaluation per line into the page, each awaited,
 // and reports that rate too.
 //   bare_webview [round trips] [evaluations] [host parts]
-// Host parts are those of host_parts.h, and "scheme": the page comes from
-// the host's scheme and origin, as the host's page does, rather than as an
-// inline document.
+// Host parts are those of host_parts.h, and two of the echo's own: "scheme",
+// the page comes from the host's scheme and origin, as the host's page does,
+// rather than as an inline document; "step", each reply passes one promise
+// step before the next call, as in the page bridge.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -25,12 +26,13 @@ const char* kPage = R"(<!doctype html><html><body style="margin:0;background:#29
 <h1 style="text-align:center">Tarnwick</h1><p style="text-align:center">The tool used by the pros.</p>
 <script>
 const echo = window.webkit.messageHandlers.echo
+const post = POST
 requestAnimationFrame(async () => {
   await echo.postMessage('painted')
   console.log('painted')
   const calls = ROUND_TRIPS
   const started = performance.now()
-  for (let i = 0; i < calls; i++) await echo.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: i, error: i }))
+  for (let i = 0; i < calls; i++) await post(JSON.stringify({ cmd: 'get_executable_name', callback: i, error: i }))
   console.log('round trips per second ' + (calls / ((performance.now() - started) / 1000)))
   window.lines = []
   await echo.postMessage('evaluate')
@@ -97,6 +99,10 @@ int main(int argc, char** argv) {
   WebKitWebContext* context = parts.context();
   std::string page = kPage;
   page.replace(page.find("ROUND_TRIPS"), 11, calls);
+  // The page bridge turns each reply into its answer in one promise step.
+  const std::string post = parts.has("step") ? "(text) => echo.postMessage(text).then((reply) => reply)"
+                                             : "(text) => echo.postMessage(text)";
+  page.replace(page.find("POST"), 4, post);
   if (fromScheme) {
     webkit_web_context_register_uri_scheme(context, kScheme, servePage, &page, nullptr);
     parts.registerScheme(context, kScheme);

@@ -33,6 +33,7 @@ const measures = [
       ['+ scheme', program('bare_webview'), ['5000', '0', 'scheme']],
       ...parts.map((part) => [`+ ${part}`, program('bare_webview'), ['5000', '0', part === 'security' ? 'scheme,security' : part]]),
       ['+ all', program('bare_webview'), ['5000', '0', ['scheme', ...parts].join(',')]],
+      ['+ one promise step per reply', program('bare_webview'), ['5000', '0', 'step']],
       ['host', program('tarnwick_bench_host'), []],
     ],
     // The host's page also posts the same messages bare, past its bridge.
