@@ -38,9 +38,9 @@ const measures = [
     ],
     // The host's page also posts the same messages bare, past its bridge.
     take: async (session, name) => {
-      const value = Number((await session.waitForLine(/^(?!.*raw).*round trips per second ([\d.]+)/, 120000))[1])
+      const value = Number((await session.waitForLine(/round trips per second ([\d.]+)/, 120000))[1])
       if (name !== 'host') return { value }
-      const raw = Number((await session.waitForLine(/raw round trips per second ([\d.]+)/, 120000))[1])
+      const raw = Number((await session.waitForLine(/round trips per second past the bridge ([\d.]+)/, 120000))[1])
       return { value, extra: ['host, messages without the page bridge', raw] }
     },
   },

@@ -63,8 +63,8 @@ try {
     sample('rss bare page files', barePageFiles.peakKiB)
 
     const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/)
-    sample('round trips host', number(bench.lines, /^(?!.*raw).*round trips per second ([\d.]+)/))
-    sample('raw round trips host', number(bench.lines, /raw round trips per second ([\d.]+)/))
+    sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
+    sample('raw round trips host', number(bench.lines, /round trips per second past the bridge ([\d.]+)/))
     sample('readDir ms', number(bench.lines, /readDir ms ([\d.]+) for (\d+) entries/))
     sample('files host', number(bench.lines, /files per second ([\d.]+)/))
     sample('lines host', number(bench.lines, /lines per second ([\d.]+) for 200000 lines/))

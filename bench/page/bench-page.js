@@ -1,7 +1,7 @@
 // A page for the host's benchmarks: the real bridge and services, no screen.
 // It reports its first paint, then one console line per measure:
 //   round trips per second    sequential, awaited get_executable_name calls
-//   raw round trips per second the same messages posted bare, without the page's bridge
+//   round trips per second past the bridge   the same messages posted without the page's bridge
 //   readDir ms                one listing of the 20,000-file folder
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
 //   lines per second          a child writing 200,000 lines, each delivered as an event
@@ -28,7 +28,7 @@ requestAnimationFrame(async () => {
   for (let i = 0; i < calls; i++) {
     await channel.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: 1e6 + 2 * i, error: 1e6 + 2 * i + 1 }))
   }
-  console.log('raw round trips per second ' + calls / seconds(started))
+  console.log('round trips per second past the bridge ' + calls / seconds(started))
 
   started = performance.now()
   const entries = await readDir(manyFiles)

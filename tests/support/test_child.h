@@ -69,12 +69,6 @@ int openDescriptorCount();
 // Each open descriptor with what it refers to, for a failure message.
 std::string describeOpenDescriptors();
 
-// The number of threads the test process has.
-int threadCount();
-// Waits until the test process has `count` threads (or fewer); false after
-// `limit` (a hang guard, not a timing requirement).
-bool awaitThreadCount(int count, std::chrono::seconds limit = std::chrono::seconds(20));
-
 // Waits until the thread or process behind `procEntry` ("/proc/<pid>" or
 // "/proc/self/task/<tid>") is blocked in the system call `number`; false
 // after `limit` (a hang guard, not a timing requirement) or when it has ended.

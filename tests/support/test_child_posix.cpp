@@ -121,24 +121,6 @@ std::string describeOpenDescriptors() {
   return description;
 }
 
-int threadCount() {
-  int threads = 0;
-  std::error_code error;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error))
-    ++threads;
-  return threads;
-}
-
-bool awaitThreadCount(int count, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (threadCount() > count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 bool awaitBlockedIn(const std::filesystem::path& procEntry, long number, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
