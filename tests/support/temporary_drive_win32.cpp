@@ -5,12 +5,12 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
+#include "reparse_data_win32.h"
 
 namespace tarnwick::testing {
 namespace temporary_drive_detail {
@@ -55,26 +55,11 @@ std::string reparseDataOf(const std::wstring& path) {
 }
 
 // Makes `at` a junction to the folder `target` (an absolute path): the
-// mount-point reparse data holds the target twice, as "\??\<target>" for
-// the system and as written for display, each followed by a NUL.
+// mount-point reparse data names the target as "\??\<target>" for the
+// system and as written for display.
 bool makeJunction(const std::wstring& at, const std::wstring& target) {
   if (!::CreateDirectoryW(at.c_str(), nullptr)) return false;
-  const std::wstring substitute = L"\\??\\" + target;
-  auto put = [](std::string& out, auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
-  const auto substituteSize = static_cast<std::uint16_t>(substitute.size() * sizeof(wchar_t));
-  const auto printSize = static_cast<std::uint16_t>(target.size() * sizeof(wchar_t));
-  std::string body;
-  put(body, std::uint16_t{0});
-  put(body, substituteSize);
-  put(body, static_cast<std::uint16_t>(substituteSize + sizeof(wchar_t)));
-  put(body, printSize);
-  body.append(reinterpret_cast<const char*>(substitute.c_str()), substituteSize + sizeof(wchar_t));
-  body.append(reinterpret_cast<const char*>(target.c_str()), printSize + sizeof(wchar_t));
-  std::string data;
-  put(data, std::uint32_t{IO_REPARSE_TAG_MOUNT_POINT});
-  put(data, static_cast<std::uint16_t>(body.size()));
-  put(data, std::uint16_t{0});
-  data += body;
+  std::string data = reparseData(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\" + target, target);
 
   UniqueHandle entry = openItself(at, GENERIC_WRITE);
   DWORD returned = 0;

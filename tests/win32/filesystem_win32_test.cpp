@@ -19,11 +19,13 @@
 #include "platform/win32/removal_retry.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
+#include "reparse_data_win32.h"
 #include "system_text.h"
 
 namespace tarnwick::platform {
 namespace {
 
+using testing::reparseData;
 using win32::UniqueHandle;
 
 std::string utf8(const std::wstring& text) { return *win32::utf8FromWide(text); }
@@ -41,29 +43,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
   return ::CompareStringOrdinal(wide(a).c_str(), -1, wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-// The reparse data of a symbolic link or a junction, laid out as
-// FSCTL_GET_REPARSE_POINT answers it and FSCTL_SET_REPARSE_POINT takes it:
-// the header, the names' offsets and lengths, a symbolic link's flags, then
-// the substitute name and the print name, each followed by a NUL.
-std::string reparseData(DWORD tag, const std::wstring& substitute, const std::wstring& print, DWORD flags = 0) {
-  auto put = [](std::string& out, auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
-  const auto substituteSize = static_cast<std::uint16_t>(substitute.size() * sizeof(wchar_t));
-  const auto printSize = static_cast<std::uint16_t>(print.size() * sizeof(wchar_t));
-  std::string body;
-  put(body, std::uint16_t{0});
-  put(body, substituteSize);
-  put(body, static_cast<std::uint16_t>(substituteSize + sizeof(wchar_t)));
-  put(body, printSize);
-  if (tag == IO_REPARSE_TAG_SYMLINK) put(body, std::uint32_t{flags});
-  body.append(reinterpret_cast<const char*>(substitute.c_str()), substituteSize + sizeof(wchar_t));
-  body.append(reinterpret_cast<const char*>(print.c_str()), printSize + sizeof(wchar_t));
-  std::string data;
-  put(data, std::uint32_t{tag});
-  put(data, static_cast<std::uint16_t>(body.size()));
-  put(data, std::uint16_t{0});
-  return data + body;
 }
 
 class FileLayer : public ::testing::Test {
