@@ -35,8 +35,14 @@ TEST_F(DriveLayer, MapsWindowsPathsOfDriveCOntoTheFolder) {
            // Names that exist in another case lead to the entry itself.
            Case{"C:\\USERS\\Bob\\NOTES.TXT", "Users/bob/notes.txt"},
            Case{"C:\\users\\bob\\new\\Deeper", "Users/bob/new/Deeper"},
-           // ".." is resolved on the text and stops at the root.
+           // ".." is resolved on the text and stops at the root, however
+           // far above it a path climbs.
            Case{"C:\\..\\..\\Users\\.\\bob", "Users/bob"},
+           Case{"C:\\..", ""},
+           Case{"c:/../../..", ""},
+           Case{"C:\\Users\\..\\..\\..\\etc\\passwd", "etc/passwd"},
+           Case{"\\\\?\\C:\\..\\..\\bin\\sh", "bin/sh"},
+           Case{"C:..\\..\\tmp", "tmp"},
            Case{"C:\\", ""},
            Case{"D:\\Users", std::nullopt},
            Case{"\\\\server\\share\\x", std::nullopt},
@@ -79,6 +85,7 @@ TEST_F(DriveLayer, CanonicalPathsHaveTheExtendedFormAndTheRealCase) {
   };
   for (const Case& c : {
            Case{"c:/users/BOB", "\\\\?\\C:\\Users\\bob"},
+           Case{"C:\\..\\..\\Users\\bob\\docs\\..\\..\\..", "\\\\?\\C:\\"},
            Case{"C:\\Users\\bob\\docs", "\\\\?\\C:\\Users\\bob\\Documents"},
            Case{"C:\\Users\\bob\\relative\\new.txt", "\\\\?\\C:\\Users\\bob\\Documents\\new.txt"},
            Case{"C:\\Users\\bob\\dangling", "\\\\?\\C:\\Users\\bob\\Missing"},
@@ -144,7 +151,14 @@ TEST_F(DriveLayer, AFileWithoutWriteBitsIsReadOnly) {
   auto written = files.createFile("C:\\Users\\bob\\locked.txt");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Permission denied (os error 13)");
-  EXPECT_TRUE(fs::exists(disk.native("Users/bob/locked.txt")));
+  auto copied = files.copyFile("C:\\Users\\bob\\notes.txt", "C:\\Users\\bob\\locked.txt");
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error(), "Permission denied (os error 13)");
+  auto renamed = files.rename("C:\\Users\\bob\\notes.txt", "C:\\Users\\bob\\LOCKED.txt");
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error(), "Permission denied (os error 13)");
+  EXPECT_TRUE(fs::exists(disk.native("Users/bob/notes.txt")));
+  EXPECT_EQ(*files.readFile("C:\\Users\\bob\\locked.txt"), "keep");
 
   ASSERT_TRUE(files.removeTree("C:\\Users\\bob"));
   EXPECT_FALSE(fs::exists(disk.native("Users/bob")));
