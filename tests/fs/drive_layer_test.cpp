@@ -1,5 +1,8 @@
 // The drive layer: Windows paths and their semantics on a folder that plays
 // drive C:.
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "platform/drive.h"
@@ -65,6 +68,24 @@ TEST_F(DriveLayer, APathWithANulCharacterHasNoNativeForm) {
   EXPECT_FALSE(drive.toNative("C:\\Users\\bob\0\\notes.txt"s));
   EXPECT_FALSE(files.exists("C:\\Users\\bob\\notes.txt\0"s));
   EXPECT_FALSE(files.canonicalPath("C:\\Users\\bob\\notes.txt\0"s));
+}
+
+TEST_F(DriveLayer, NoOperationClimbsAboveTheDrivesRoot) {
+  // What lies beside the drive folder, and what the same names reach on it.
+  fs::create_directories(disk.outside() / "secret");
+  std::ofstream(disk.outside() / "secret" / "key.txt") << "secret";
+  disk.file("outside/secret/key.txt", "on the drive");
+  const std::string climbing = "C:\\..\\outside\\secret\\key.txt";
+  const std::string farther = "C:\\Users\\..\\..\\..\\..\\outside\\secret";
+
+  EXPECT_EQ(*files.readFile(climbing), "on the drive");
+  EXPECT_EQ(files.canonicalPath(farther)->value_or("(none)"), "\\\\?\\C:\\outside\\secret");
+  ASSERT_TRUE(files.removeFile(climbing));
+  ASSERT_TRUE(files.removeTree(farther));
+  EXPECT_FALSE(files.exists(climbing));
+  EXPECT_FALSE(fs::exists(disk.native("outside/secret")));
+  std::ifstream kept(disk.outside() / "secret" / "key.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "secret");
 }
 
 TEST_F(DriveLayer, NativePathsInsideTheFolderHaveAWindowsForm) {
