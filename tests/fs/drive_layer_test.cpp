@@ -99,6 +99,7 @@ TEST_F(DriveLayer, CanonicalPathsHaveTheExtendedFormAndTheRealCase) {
   disk.link("Users/bob/docs", disk.native("Users/bob/Documents"));
   disk.link("Users/bob/relative", "../bob/Documents");
   disk.link("Users/bob/dangling", disk.native("Users/bob/Missing"));
+  disk.link("Users/bob/relative-dangling", "../bob/Missing/deeper");
   disk.link("Users/bob/loop", disk.native("Users/bob/loop"));
   struct Case {
     const char* path;
@@ -110,6 +111,7 @@ TEST_F(DriveLayer, CanonicalPathsHaveTheExtendedFormAndTheRealCase) {
            Case{"C:\\Users\\bob\\docs", "\\\\?\\C:\\Users\\bob\\Documents"},
            Case{"C:\\Users\\bob\\relative\\new.txt", "\\\\?\\C:\\Users\\bob\\Documents\\new.txt"},
            Case{"C:\\Users\\bob\\dangling", "\\\\?\\C:\\Users\\bob\\Missing"},
+           Case{"C:\\Users\\bob\\relative-dangling\\x.txt", "\\\\?\\C:\\Users\\bob\\Missing\\deeper\\x.txt"},
            Case{"C:\\users\\bob\\Not\\There", "\\\\?\\C:\\Users\\bob\\Not\\There"},
            // A link that cannot be followed leaves where it leads unknown:
            // it is taken as written, like a name that is missing.
@@ -125,8 +127,9 @@ TEST_F(DriveLayer, LinksLeadingOutOfTheDriveCannotBeCanonicalised) {
   disk.link("Users/bob/out", disk.outside());
   disk.link("Users/bob/dangling-out", disk.outside() / "missing");
   disk.link("Users/bob/climb", "../../../outside");
+  disk.link("Users/bob/climb-dangling", "../../../outside/missing");
   for (const char* path : {"C:\\Users\\bob\\out", "C:\\Users\\bob\\out\\new.txt", "C:\\Users\\bob\\dangling-out",
-                           "C:\\Users\\bob\\climb\\x"})
+                           "C:\\Users\\bob\\climb\\x", "C:\\Users\\bob\\climb-dangling"})
     EXPECT_FALSE(files.canonicalPath(path)) << path;
 }
 
