@@ -216,7 +216,8 @@ void TemporaryDrive::link(const std::string& relative, const std::filesystem::pa
     made = detail::makeSymbolicLink(at, std::filesystem::path(target).make_preferred().wstring(), toFolder);
   } else {
     const std::wstring to = std::filesystem::path(target).make_preferred().wstring();
-    made = std::filesystem::is_directory(target) ? detail::makeJunction(at, to) : detail::makeSymbolicLink(at, to, false);
+    made = std::filesystem::is_directory(target) ? detail::makeJunction(at, to)
+                                                 : detail::makeSymbolicLink(at, to, false);
   }
   if (!made) throw std::runtime_error("cannot make the link " + relative + ": " + kNoLinks);
 }
