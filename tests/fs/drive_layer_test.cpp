@@ -1,5 +1,8 @@
 // The drive layer: Windows paths and their semantics on a folder that plays
 // drive C:.
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "platform/drive.h"
@@ -35,8 +38,14 @@ TEST_F(DriveLayer, MapsWindowsPathsOfDriveCOntoTheFolder) {
            // Names that exist in another case lead to the entry itself.
            Case{"C:\\USERS\\Bob\\NOTES.TXT", "Users/bob/notes.txt"},
            Case{"C:\\users\\bob\\new\\Deeper", "Users/bob/new/Deeper"},
-           // ".." is resolved on the text and stops at the root.
+           // ".." is resolved on the text and stops at the root, however
+           // far above it a path climbs.
            Case{"C:\\..\\..\\Users\\.\\bob", "Users/bob"},
+           Case{"C:\\..", ""},
+           Case{"c:/../../..", ""},
+           Case{"C:\\Users\\..\\..\\..\\etc\\passwd", "etc/passwd"},
+           Case{"\\\\?\\C:\\..\\..\\bin\\sh", "bin/sh"},
+           Case{"C:..\\..\\tmp", "tmp"},
            Case{"C:\\", ""},
            Case{"D:\\Users", std::nullopt},
            Case{"\\\\server\\share\\x", std::nullopt},
@@ -61,6 +70,24 @@ TEST_F(DriveLayer, APathWithANulCharacterHasNoNativeForm) {
   EXPECT_FALSE(files.canonicalPath("C:\\Users\\bob\\notes.txt\0"s));
 }
 
+TEST_F(DriveLayer, NoOperationClimbsAboveTheDrivesRoot) {
+  // What lies beside the drive folder, and what the same names reach on it.
+  fs::create_directories(disk.outside() / "secret");
+  std::ofstream(disk.outside() / "secret" / "key.txt") << "secret";
+  disk.file("outside/secret/key.txt", "on the drive");
+  const std::string climbing = "C:\\..\\outside\\secret\\key.txt";
+  const std::string farther = "C:\\Users\\..\\..\\..\\..\\outside\\secret";
+
+  EXPECT_EQ(*files.readFile(climbing), "on the drive");
+  EXPECT_EQ(files.canonicalPath(farther)->value_or("(none)"), "\\\\?\\C:\\outside\\secret");
+  ASSERT_TRUE(files.removeFile(climbing));
+  ASSERT_TRUE(files.removeTree(farther));
+  EXPECT_FALSE(files.exists(climbing));
+  EXPECT_FALSE(fs::exists(disk.native("outside/secret")));
+  std::ifstream kept(disk.outside() / "secret" / "key.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "secret");
+}
+
 TEST_F(DriveLayer, NativePathsInsideTheFolderHaveAWindowsForm) {
   EXPECT_EQ(drive.toWindows(disk.native("Users/bob")), "C:\\Users\\bob");
   EXPECT_EQ(drive.toWindows(disk.root()), "C:\\");
@@ -72,6 +99,7 @@ TEST_F(DriveLayer, CanonicalPathsHaveTheExtendedFormAndTheRealCase) {
   disk.link("Users/bob/docs", disk.native("Users/bob/Documents"));
   disk.link("Users/bob/relative", "../bob/Documents");
   disk.link("Users/bob/dangling", disk.native("Users/bob/Missing"));
+  disk.link("Users/bob/relative-dangling", "../bob/Missing/deeper");
   disk.link("Users/bob/loop", disk.native("Users/bob/loop"));
   struct Case {
     const char* path;
@@ -79,9 +107,11 @@ TEST_F(DriveLayer, CanonicalPathsHaveTheExtendedFormAndTheRealCase) {
   };
   for (const Case& c : {
            Case{"c:/users/BOB", "\\\\?\\C:\\Users\\bob"},
+           Case{"C:\\..\\..\\Users\\bob\\docs\\..\\..\\..", "\\\\?\\C:\\"},
            Case{"C:\\Users\\bob\\docs", "\\\\?\\C:\\Users\\bob\\Documents"},
            Case{"C:\\Users\\bob\\relative\\new.txt", "\\\\?\\C:\\Users\\bob\\Documents\\new.txt"},
            Case{"C:\\Users\\bob\\dangling", "\\\\?\\C:\\Users\\bob\\Missing"},
+           Case{"C:\\Users\\bob\\relative-dangling\\x.txt", "\\\\?\\C:\\Users\\bob\\Missing\\deeper\\x.txt"},
            Case{"C:\\users\\bob\\Not\\There", "\\\\?\\C:\\Users\\bob\\Not\\There"},
            // A link that cannot be followed leaves where it leads unknown:
            // it is taken as written, like a name that is missing.
@@ -97,8 +127,9 @@ TEST_F(DriveLayer, LinksLeadingOutOfTheDriveCannotBeCanonicalised) {
   disk.link("Users/bob/out", disk.outside());
   disk.link("Users/bob/dangling-out", disk.outside() / "missing");
   disk.link("Users/bob/climb", "../../../outside");
+  disk.link("Users/bob/climb-dangling", "../../../outside/missing");
   for (const char* path : {"C:\\Users\\bob\\out", "C:\\Users\\bob\\out\\new.txt", "C:\\Users\\bob\\dangling-out",
-                           "C:\\Users\\bob\\climb\\x"})
+                           "C:\\Users\\bob\\climb\\x", "C:\\Users\\bob\\climb-dangling"})
     EXPECT_FALSE(files.canonicalPath(path)) << path;
 }
 
@@ -144,7 +175,14 @@ TEST_F(DriveLayer, AFileWithoutWriteBitsIsReadOnly) {
   auto written = files.createFile("C:\\Users\\bob\\locked.txt");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Permission denied (os error 13)");
-  EXPECT_TRUE(fs::exists(disk.native("Users/bob/locked.txt")));
+  auto copied = files.copyFile("C:\\Users\\bob\\notes.txt", "C:\\Users\\bob\\locked.txt");
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error(), "Permission denied (os error 13)");
+  auto renamed = files.rename("C:\\Users\\bob\\notes.txt", "C:\\Users\\bob\\LOCKED.txt");
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error(), "Permission denied (os error 13)");
+  EXPECT_TRUE(fs::exists(disk.native("Users/bob/notes.txt")));
+  EXPECT_EQ(*files.readFile("C:\\Users\\bob\\locked.txt"), "keep");
 
   ASSERT_TRUE(files.removeTree("C:\\Users\\bob"));
   EXPECT_FALSE(fs::exists(disk.native("Users/bob")));

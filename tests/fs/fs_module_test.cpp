@@ -191,6 +191,7 @@ TEST_F(FsModuleTest, FailuresCarryThePathAndTheSystemsText) {
   disk.readOnlyFile("Users/bob/locked.txt");
   const std::string bob = at("Users\\bob");
   const std::string notFound = systemText("No such file or directory (os error 2)", windows_error::kFileNotFound);
+  const std::string denied = systemText("Permission denied (os error 13)", windows_error::kAccessDenied);
   struct Case {
     const char* cmd;
     Json message;
@@ -208,9 +209,18 @@ TEST_F(FsModuleTest, FailuresCarryThePathAndTheSystemsText) {
            Case{"writeFile", {{"path", bob + "\\Missing\\x.txt"}, {"contents", {1}}},
                 "path: " + bob + "\\Missing\\x.txt: " +
                     systemText("No such file or directory (os error 2)", windows_error::kPathNotFound)},
+           // A read-only file is neither written, nor replaced, nor removed.
            Case{"writeFile", {{"path", bob + "\\locked.txt"}, {"contents", {1}}},
-                "path: " + bob + "\\locked.txt: " +
-                    systemText("Permission denied (os error 13)", windows_error::kAccessDenied)},
+                "path: " + bob + "\\locked.txt: " + denied},
+           Case{"writeFile", {{"path", bob + "\\LOCKED.TXT"}, {"contents", {1}}},
+                "path: " + bob + "\\LOCKED.TXT: " + denied},
+           Case{"copyFile", {{"source", bob + "\\notes.txt"}, {"destination", bob + "\\locked.txt"}},
+                "source: " + bob + "\\notes.txt, dest: " + bob + "\\locked.txt: " + denied},
+           Case{"renameFile", {{"oldPath", bob + "\\notes.txt"}, {"newPath", bob + "\\locked.txt"}},
+                "old: " + bob + "\\notes.txt, new: " + bob + "\\locked.txt: " + denied},
+           Case{"renameFile", {{"oldPath", bob + "\\notes.txt"}, {"newPath", bob + "\\Locked.txt"}},
+                "old: " + bob + "\\notes.txt, new: " + bob + "\\Locked.txt: " + denied},
+           Case{"removeFile", {{"path", bob + "\\locked.txt"}}, "path: " + bob + "\\locked.txt: " + denied},
            Case{"readFile", {{"path", bob}},
                 "path: " + bob + ": " + systemText("Is a directory (os error 21)", windows_error::kAccessDenied)},
            Case{"readTextFile", {{"path", bob + "\\bad.txt"}},
@@ -229,6 +239,8 @@ TEST_F(FsModuleTest, FailuresCarryThePathAndTheSystemsText) {
     EXPECT_EQ(failure(c.cmd, c.message), c.text) << c.cmd << " " << c.message.dump();
   }
   EXPECT_FALSE(native::exists(disk.native("Users/bob/Missing")));
+  EXPECT_EQ(*fs("readTextFile", {{"path", bob + "\\locked.txt"}}), "content");
+  EXPECT_EQ(*fs("readTextFile", {{"path", bob + "\\notes.txt"}}), "hello");
 }
 
 TEST_F(FsModuleTest, ListingAFileFailsWithTheSystemsText) {

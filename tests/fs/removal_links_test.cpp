@@ -58,48 +58,88 @@ class RemovalLinksTest : public testing::FileServices {
     layCanary(outsideCanary());
     layCanary(profileCanary());
   }
+
+  // Makes `link` (below the drive) lead to `target` (a native path): as
+  // written, or counted from the link's own folder ("..\..\..\bob\Documents"),
+  // which the system resolves without the link ever naming the drive.
+  void layLink(const std::string& link, const native::path& target, bool relative) {
+    if (!relative) return disk.link(link, target);
+    disk.link(link, target.lexically_relative(disk.native(link).parent_path()));
+  }
 };
 
 TEST_F(RemovalLinksTest, RemovalsRefuseLinksOnTheWayAndRemoveALinkAtTheEnd) {
   if (!disk.makesLinks()) GTEST_SKIP() << testing::kNoLinks;
   struct Case {
     std::string name;
-    std::string link;  // below the drive, leading to bob's Documents
+    std::string link;  // below the drive, leading to bob's Documents (or a.tmp in it)
     std::string cmd;
     Json message;
     std::string answer;  // empty: done
+    std::string target = "";  // below the drive, in place of bob's Documents
   };
   const std::string throughTemp = "a removal does not pass through the link " + tempPath;
-  for (const Case& c : {
-           Case{"FileBelowALinkedFolder", kTemp, "removeFile", {{"path", tempPath + "\\a.tmp"}},
-                "path: " + tempPath + "\\a.tmp: " + throughTemp},
-           Case{"TreeBelowALinkedFolder", kTemp, "removeDir",
-                {{"path", tempPath + "\\sub"}, {"options", {{"recursive", true}}}},
-                "path: " + tempPath + "\\sub: " + throughTemp},
-           Case{"EmptyFolderBelowALinkedFolder", kTemp, "removeDir", {{"path", tempPath + "\\empty"}},
-                "path: " + tempPath + "\\empty (non recursive): " + throughTemp},
-           Case{"DeepFileBelowALinkedProfileFolder", "Users/alice/AppData", "removeFile",
-                {{"path", tempPath + "\\a.tmp"}},
-                "path: " + tempPath + "\\a.tmp: a removal does not pass through the link " + at("Users\\alice\\AppData")},
-           Case{"TheLinkedFolderItselfGoesAsALink", kTemp, "removeDir",
-                {{"path", tempPath}, {"options", {{"recursive", true}}}}, ""},
-           Case{"ALinkedFileGoesAsALink", kTemp + "/a.tmp", "removeFile", {{"path", tempPath + "\\a.tmp"}}, ""},
-       }) {
-    SCOPED_TRACE(c.name);
-    disk.remove("Users/alice");
-    const bool linksAFile = c.link.ends_with(".tmp");
-    disk.link(c.link, linksAFile ? profileCanary() / "a.tmp" : profileCanary());
-    const auto before = canaries();
+  const std::string other = at("Other");
+  const Case cases[] = {
+      Case{"FileBelowALinkedFolder", kTemp, "removeFile", {{"path", tempPath + "\\a.tmp"}},
+           "path: " + tempPath + "\\a.tmp: " + throughTemp},
+      Case{"TreeBelowALinkedFolder", kTemp, "removeDir",
+           {{"path", tempPath + "\\sub"}, {"options", {{"recursive", true}}}},
+           "path: " + tempPath + "\\sub: " + throughTemp},
+      Case{"EmptyFolderBelowALinkedFolder", kTemp, "removeDir", {{"path", tempPath + "\\empty"}},
+           "path: " + tempPath + "\\empty (non recursive): " + throughTemp},
+      Case{"DeepFileBelowALinkedProfileFolder", "Users/alice/AppData", "removeFile",
+           {{"path", tempPath + "\\a.tmp"}},
+           "path: " + tempPath + "\\a.tmp: a removal does not pass through the link " + at("Users\\alice\\AppData")},
+      Case{"TheLinkedFolderItselfGoesAsALink", kTemp, "removeDir",
+           {{"path", tempPath}, {"options", {{"recursive", true}}}}, ""},
+      Case{"ALinkedFileGoesAsALink", kTemp + "/a.tmp", "removeFile", {{"path", tempPath + "\\a.tmp"}}, ""},
+      // Where the link leads is admitted, so the scope lets the path
+      // pass; the entry the removal reaches lies in a folder it does
+      // not admit, and asked again it refuses.
+      Case{"ALinkOutOfScopeIntoAProfile", "Other/to-bob", "removeDir",
+           {{"path", other + "\\to-bob"}, {"options", {{"recursive", true}}}},
+           "path not allowed on the configured scope: " + other + "\\to-bob"},
+      Case{"ALinkOutOfScopeIntoAProfileNonRecursive", "Other/to-bob", "removeDir",
+           {{"path", other + "\\to-bob"}}, "path not allowed on the configured scope: " + other + "\\to-bob"},
+      Case{"AFileLinkOutOfScopeIntoAProfile", "Other/a.tmp", "removeFile", {{"path", other + "\\a.tmp"}},
+           "path not allowed on the configured scope: " + other + "\\a.tmp"},
+      // The reverse, a link in a profile that leads out of scope, is
+      // refused before anything is reached: where it leads decides.
+      Case{"ALinkInAProfileOutOfScope", kTemp, "removeDir",
+           {{"path", tempPath}, {"options", {{"recursive", true}}}},
+           "path not allowed on the configured scope: " + tempPath, "Other"},
+  };
+  // A relative target takes the system's own way from the link's folder;
+  // both kinds must be refused alike.
+  const bool relativeLinks = disk.makesRelativeLinks();
+  for (bool relative : {false, true}) {
+    if (relative && !relativeLinks) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (relative ? " (relative target)" : " (absolute target)"));
+      disk.remove("Users/alice");
+      disk.remove("Other");
+      native::path target = c.link.ends_with(".tmp") ? profileCanary() / "a.tmp" : profileCanary();
+      if (!c.target.empty()) {
+        disk.folder(c.target);
+        target = disk.native(c.target);
+      }
+      layLink(c.link, target, relative);
+      const auto before = canaries();
 
-    auto answer = fs(c.cmd, c.message);
-    if (c.answer.empty()) {
-      EXPECT_TRUE(answer) << answer.error();
-      EXPECT_FALSE(native::exists(native::symlink_status(disk.native(c.link))));
-    } else {
-      EXPECT_EQ(answer ? "done" : answer.error(), c.answer);
+      auto answer = fs(c.cmd, c.message);
+      const bool linkStays = native::exists(native::symlink_status(disk.native(c.link)));
+      if (c.answer.empty()) {
+        EXPECT_TRUE(answer) << answer.error();
+        EXPECT_FALSE(linkStays);
+      } else {
+        EXPECT_EQ(answer ? "done" : answer.error(), c.answer);
+        EXPECT_TRUE(linkStays);
+      }
+      EXPECT_EQ(canaries(), before);
     }
-    EXPECT_EQ(canaries(), before);
   }
+  if (!relativeLinks) GTEST_SKIP() << "the cases with relative targets: " << testing::kNoRelativeLinks;
 }
 
 // Entries are exchanged in one step by Linux's renameat2, which Windows lacks.
@@ -160,20 +200,26 @@ TEST_F(RemovalLinksTest, NoCanaryIsLostWhileFoldersOfThePathAreSwappedForLinks) 
       {"AParentDuringATreeRemoval", "Users/alice/AppData/Local", "removeDir",
        {{"path", tempPath + "\\sub"}, {"options", recursive}}},
   };
+  // Where the swapped-in link leads: out of the drive or into another
+  // profile, named as written or from the link's own folder.
+  struct Target {
+    bool outside;
+    bool relative;
+  };
   constexpr int kRuns = 40;
   for (const Case& c : cases) {
-    for (bool outside : {true, false}) {
-      SCOPED_TRACE(c.name + (outside ? " towards outside the drive" : " towards another profile"));
-      const native::path canary = outside ? outsideCanary() : profileCanary();
+    for (Target target : {Target{true, false}, Target{true, true}, Target{false, false}, Target{false, true}}) {
+      SCOPED_TRACE(c.name + (target.outside ? " towards outside the drive" : " towards another profile") +
+                   (target.relative ? " (relative target)" : " (absolute target)"));
+      const native::path canary = target.outside ? outsideCanary() : profileCanary();
       const auto before = canaries();
       for (int run = 0; run < kRuns; ++run) {
         disk.remove("Users/alice");
         layVictim();
-        const native::path swapped = disk.native(c.swapped);
-        const native::path link = swapped.string() + ".link";
-        native::create_symlink(c.swapped.ends_with(".tmp") ? canary / "a.tmp" : canary, link);
+        const std::string link = c.swapped + ".link";
+        layLink(link, c.swapped.ends_with(".tmp") ? canary / "a.tmp" : canary, target.relative);
         {
-          Swapper swapper(swapped, link);
+          Swapper swapper(disk.native(c.swapped), disk.native(link));
           ASSERT_EQ(swapper.failure(), 0) << "cannot exchange entries here";
           (void)fs(c.cmd, c.message);  // may fail: only what it reached matters
         }

@@ -51,6 +51,15 @@ TEST_F(UnprivilegedTest, UnreadableFoldersAreAnsweredByTheSystemNotRefusedByTheS
                 "path: " + cache + "\\x.reg" + denied},
            Case{"removeFile", {{"path", "C:\\Users\\bob\\AppData\\Local\\Temp\\locked.tmp"}},
                 "path: C:\\Users\\bob\\AppData\\Local\\Temp\\locked.tmp" + denied},
+           Case{"renameFile",
+                {{"oldPath", "C:\\Users\\bob\\notes.txt"},
+                 {"newPath", "C:\\Users\\bob\\AppData\\Local\\Temp\\locked.tmp"}},
+                "old: C:\\Users\\bob\\notes.txt, new: C:\\Users\\bob\\AppData\\Local\\Temp\\locked.tmp" + denied},
+           Case{"copyFile",
+                {{"source", "C:\\Users\\bob\\notes.txt"},
+                 {"destination", "C:\\Users\\bob\\AppData\\Local\\Temp\\locked.tmp"}},
+                "source: C:\\Users\\bob\\notes.txt, dest: C:\\Users\\bob\\AppData\\Local\\Temp\\locked.tmp" +
+                    denied},
        }) {
     SCOPED_TRACE(c.cmd + " " + c.message.dump());
     auto answer = fs(c.cmd, c.message);

@@ -44,6 +44,15 @@ TEST_F(ProgramSearchTest, FoldersComeInTheirOrder) {
   EXPECT_EQ(folders, expected);
 }
 
+TEST_F(ProgramSearchTest, RequestedFoldersThatClimbAboveTheRootStayOnTheDrive) {
+  platform::Environment requested{true, {{"PATH", R"(C:\..\..\usr\bin;"C:\a\..\..\..\bin";c:/../sbin)"}}};
+  auto folders = programSearchFolders(requested, root_ / "host", drive(), "");
+  ASSERT_GE(folders.size(), 3u);
+  EXPECT_EQ(folders[0], root_ / "usr" / "bin");
+  EXPECT_EQ(folders[1], root_ / "bin");
+  EXPECT_EQ(folders[2], root_ / "sbin");
+}
+
 TEST_F(ProgramSearchTest, FirstFolderHoldingTheProgramWins) {
   const std::vector<fs::path> folders{folder("request"), folder("host"), folder("Windows/System32"),
                                       folder("Windows"), folder("usr/bin")};
@@ -98,6 +107,10 @@ TEST_F(ProgramSearchTest, ProgramWithAFolderIsNotSearched) {
       {R"(C:\tools\other)", root_ / "tools" / "other"},
       {"C:/tools/helper", root_ / "tools" / "helper.exe"},
       {"/bin/sh", "/bin/sh"},
+      // ".." never climbs above the drive's root to the machine's own files.
+      {R"(C:\..\..\tools\helper)", root_ / "tools" / "helper.exe"},
+      {R"(C:\tools\..\..\..\..\bin\sh)", root_ / "bin" / "sh"},
+      {"c:/../../../../../../../../bin/sh", root_ / "bin" / "sh"},
   };
   for (const auto& c : cases) {
     auto found = findProgramFile(c.program, noFolders, drive());

@@ -56,9 +56,16 @@ class TemporaryDrive {
   // files only in developer mode or for an administrator.
   bool makesLinks() const;
 
+  // Whether this system makes links whose target counts from the link's own
+  // folder: symbolic links, which Windows makes only in developer mode or
+  // for an administrator (a junction's target is always absolute).
+  bool makesRelativeLinks() const;
+
   // A link at `relative` leading to `target` (a native path): a symbolic
   // link on POSIX systems; on Windows a junction to an existing folder, else
-  // a symbolic link to a file. Throws when the system makes none.
+  // a symbolic link to a file. A relative `target` counts from the link's
+  // folder and is kept so (on Windows a symbolic link, to a folder or a
+  // file). Throws when the system makes none.
   void link(const std::string& relative, const std::filesystem::path& target) const;
 
   // Everything below the temporary folder (drive and outside): each entry's
@@ -75,5 +82,8 @@ class TemporaryDrive {
 inline constexpr const char* kNoLinks =
     "this system makes no symbolic links or junctions here (Wine makes none; Windows makes symbolic links to "
     "files only in developer mode)";
+inline constexpr const char* kNoRelativeLinks =
+    "this system makes no symbolic links with relative targets here (Windows makes them only in developer mode "
+    "or for an administrator; Wine makes none)";
 
 }  // namespace tarnwick::testing

@@ -38,6 +38,8 @@ void TemporaryDrive::readOnlyFile(const std::string& relative, const std::string
 
 bool TemporaryDrive::makesLinks() const { return true; }
 
+bool TemporaryDrive::makesRelativeLinks() const { return true; }
+
 void TemporaryDrive::link(const std::string& relative, const std::filesystem::path& target) const {
   std::filesystem::create_directories(native(relative).parent_path());
   std::filesystem::create_symlink(target, native(relative));

@@ -72,9 +72,11 @@ bool makeJunction(const std::wstring& at, const std::wstring& target) {
   return made && isLink(at);
 }
 
-bool makeFileLink(const std::wstring& at, const std::wstring& target) {
-  return ::CreateSymbolicLinkW(at.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-         isLink(at);
+// Makes `at` a symbolic link to `target`, as written (absolute, or relative
+// to the link's folder). Wine may answer success and make nothing.
+bool makeSymbolicLink(const std::wstring& at, const std::wstring& target, bool toFolder) {
+  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  return ::CreateSymbolicLinkW(at.c_str(), target.c_str(), flags) && isLink(at);
 }
 
 void removeEntry(const std::wstring& path);
@@ -182,7 +184,22 @@ bool TemporaryDrive::makesLinks() const {
     std::filesystem::create_directory(probe);
     std::ofstream(probe / "file") << "probe";
     const bool made = detail::makeJunction((probe / "junction").wstring(), outside().wstring()) &&
-                      detail::makeFileLink((probe / "file-link").wstring(), (probe / "file").wstring());
+                      detail::makeSymbolicLink((probe / "file-link").wstring(), (probe / "file").wstring(), false);
+    detail::clear(detail::extended(probe));
+    return made;
+  }();
+  return makes;
+}
+
+bool TemporaryDrive::makesRelativeLinks() const {
+  namespace detail = temporary_drive_detail;
+  static const bool makes = [this] {
+    const std::filesystem::path probe = base_ / "relative-link-probe";
+    std::filesystem::create_directories(probe / "folder");
+    std::ofstream(probe / "file") << "probe";
+    const bool made = detail::makeSymbolicLink((probe / "folder-link").wstring(), L"folder", true) &&
+                      detail::makeSymbolicLink((probe / "file-link").wstring(), L"file", false) &&
+                      std::filesystem::exists(probe / "file-link");
     detail::clear(detail::extended(probe));
     return made;
   }();
@@ -193,8 +210,15 @@ void TemporaryDrive::link(const std::string& relative, const std::filesystem::pa
   namespace detail = temporary_drive_detail;
   std::filesystem::create_directories(native(relative).parent_path());
   const std::wstring at = native(relative).make_preferred().wstring();
-  const std::wstring to = std::filesystem::absolute(target).make_preferred().wstring();
-  const bool made = std::filesystem::is_directory(target) ? detail::makeJunction(at, to) : detail::makeFileLink(at, to);
+  bool made = false;
+  if (target.is_relative()) {
+    const bool toFolder = std::filesystem::is_directory(native(relative).parent_path() / target);
+    made = detail::makeSymbolicLink(at, std::filesystem::path(target).make_preferred().wstring(), toFolder);
+  } else {
+    const std::wstring to = std::filesystem::path(target).make_preferred().wstring();
+    made = std::filesystem::is_directory(target) ? detail::makeJunction(at, to)
+                                                 : detail::makeSymbolicLink(at, to, false);
+  }
   if (!made) throw std::runtime_error("cannot make the link " + relative + ": " + kNoLinks);
 }
 

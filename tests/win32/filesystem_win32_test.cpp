@@ -269,13 +269,30 @@ TEST_F(FileLayer, ReadOnlyFilesAreRefusedButClearedInATree) {
   file("tree/deeper/locked.txt", "keep", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_TRUE(::SetFileAttributesW(native("tree/deeper").c_str(), FILE_ATTRIBUTE_READONLY));
 
-  auto removed = files.removeFile(path("tree\\locked.txt"));
-  ASSERT_FALSE(removed);
-  EXPECT_EQ(codeOf(removed.error()), ERROR_ACCESS_DENIED) << removed.error();
-  auto written = files.createFile(path("tree\\locked.txt"));
-  ASSERT_FALSE(written);
-  EXPECT_EQ(codeOf(written.error()), ERROR_ACCESS_DENIED) << written.error();
-  EXPECT_TRUE(present("tree/locked.txt"));
+  file("tree/plain.txt", "plain");
+  // Nothing writes, replaces or removes a read-only file, whatever the
+  // letter case it is named in.
+  auto opened = [](Result<WritableFile> file) -> Status {
+    if (!file) return fail(file.error());
+    return Done{};
+  };
+  struct Case {
+    const char* name;
+    Status result;
+  };
+  const Case cases[] = {
+      {"Remove", files.removeFile(path("tree\\locked.txt"))},
+      {"Write", opened(files.createFile(path("tree\\locked.txt")))},
+      {"CopyOnto", files.copyFile(path("tree\\plain.txt"), path("tree\\locked.txt"))},
+      {"RenameOnto", files.rename(path("tree\\plain.txt"), path("tree\\locked.txt"))},
+      {"RenameOntoInAnotherCase", files.rename(path("tree\\plain.txt"), path("tree\\LOCKED.TXT"))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result) << c.name;
+    EXPECT_EQ(codeOf(c.result.error()), ERROR_ACCESS_DENIED) << c.name << ": " << c.result.error();
+  }
+  EXPECT_EQ(*files.readFile(path("tree\\locked.txt")), "keep");
+  EXPECT_EQ(*files.readFile(path("tree\\plain.txt")), "plain");
 
   ASSERT_TRUE(files.removeTree(path("tree")));
   EXPECT_FALSE(present("tree"));
@@ -646,6 +663,19 @@ TEST_F(FileLayer, ARemovalNeverPassesThroughALink) {
   EXPECT_TRUE(present("bob/Documents/precious.txt"));
   EXPECT_TRUE(present("bob/Documents/letters"));
 
+  // The check is asked about the junction where it lies, not where it leads.
+  std::vector<std::string> reached;
+  auto refuse = [&](const std::string& at) -> Status {
+    reached.push_back(at);
+    return fail("refused");
+  };
+  EXPECT_FALSE(files.removeFile(path("alice\\Temp"), refuse));
+  EXPECT_FALSE(files.removeEmptyFolder(path("alice\\Temp"), refuse));
+  EXPECT_FALSE(files.removeTree(path("alice\\Temp"), refuse));
+  ASSERT_EQ(reached.size(), 3u);
+  for (const std::string& at : reached) EXPECT_TRUE(sameIgnoringCase(at, "\\\\?\\" + path("alice\\Temp"))) << at;
+  EXPECT_TRUE(isLink("alice/Temp"));
+
   // The junction itself goes as a link, whichever removal names it.
   ASSERT_TRUE(files.removeFile(path("alice\\Temp")));
   ASSERT_TRUE(junction("alice/Temp", "bob/Documents"));
@@ -654,6 +684,39 @@ TEST_F(FileLayer, ARemovalNeverPassesThroughALink) {
   ASSERT_TRUE(files.removeTree(path("alice\\Temp")));
   EXPECT_FALSE(present("alice/Temp"));
   EXPECT_TRUE(present("bob/Documents/precious.txt"));
+
+  // A symbolic link whose target counts from its own folder is a link all
+  // the same.
+  if (!symbolicLink("alice/Temp", "..\\bob\\Documents", true)) GTEST_SKIP() << kNoSymbolicLinks;
+  const Case relative[] = {
+      {"File", files.removeFile(path("alice\\Temp\\precious.txt"), check), path("alice\\Temp")},
+      {"EmptyFolder", files.removeEmptyFolder(path("alice\\Temp\\letters"), check), path("alice\\Temp")},
+      {"Tree", files.removeTree(path("alice\\Temp\\letters"), check), path("alice\\Temp")},
+  };
+  for (const Case& c : relative) {
+    ASSERT_FALSE(c.result) << c.name;
+    EXPECT_EQ(c.result.error(), removalThroughLinkText(c.link)) << c.name;
+  }
+  EXPECT_FALSE(asked);
+  ASSERT_TRUE(files.removeTree(path("alice\\Temp")));
+  EXPECT_FALSE(present("alice/Temp"));
+  EXPECT_TRUE(present("bob/Documents/precious.txt"));
+  EXPECT_TRUE(present("bob/Documents/letters"));
+}
+
+TEST_F(FileLayer, APathThatClimbsAboveTheDrivesRootStaysOnIt) {
+  file("a.txt", "here");
+  const std::string full = path("a.txt");  // "C:\...\a.txt"
+  ASSERT_EQ(full.substr(1, 2), ":\\") << full;
+  const std::string climbing = full.substr(0, 2) + "\\..\\..\\.." + full.substr(2);
+  const std::string driveRelative = full.substr(0, 2) + "..\\.." + full.substr(2);
+  EXPECT_TRUE(files.exists(climbing)) << climbing;
+  EXPECT_EQ(*files.readFile(driveRelative), "here") << driveRelative;
+  auto canonical = files.canonicalPath(climbing);
+  ASSERT_TRUE(canonical && canonical->has_value()) << climbing;
+  EXPECT_TRUE(sameIgnoringCase(canonical->value(), "\\\\?\\" + full)) << canonical->value();
+  ASSERT_TRUE(files.removeFile(climbing));
+  EXPECT_FALSE(present("a.txt"));
 }
 
 TEST_F(FileLayer, CanonicalPathFollowsALinkThatLeadsNowhere) {
