@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 #include "win32/com_error.h"
+#include "win32/fatal_error_box.h"
 #include "win32/webview2_loader.h"
 
 namespace tarnwick::win32 {
@@ -42,15 +43,16 @@ Status Win32WindowLayer::openMainWindow(startup::MainWindowRequest request) {
                 .pages = request.pages,
                 .router = request.router,
                 .link = link_,
+                .onFilesDropped = std::move(request.onFilesDropped),
                 .onFatal =
-                    [](const std::string& description) {
+                    [this](const std::string& description) {
                       const int status = startup::fatalStartupError(description);
                       std::fflush(nullptr);
+                      showFatalErrorBox(window_ ? window_->window() : nullptr, description);
                       std::_Exit(status);
                     },
             });
           },
-      .onFilesDropped = std::move(request.onFilesDropped),
       .onClosed =
           [this] {
             dialogOwner_ = nullptr;
