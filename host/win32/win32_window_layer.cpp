@@ -46,10 +46,16 @@ Status Win32WindowLayer::openMainWindow(startup::MainWindowRequest request) {
                 .onFilesDropped = std::move(request.onFilesDropped),
                 .onFatal =
                     [this](const std::string& description) {
+                      if (ending_) return;
+                      ending_ = true;
                       const int status = startup::fatalStartupError(description);
                       std::fflush(nullptr);
-                      showFatalErrorBox(window_ ? window_->window() : nullptr, description);
-                      std::_Exit(status);
+                      // The box waits for the user, which a web view's event
+                      // handler must not: it is shown from the message loop.
+                      mainThread_->post([this, description, status] {
+                        showFatalErrorBox(window_ ? window_->window() : nullptr, description);
+                        std::_Exit(status);
+                      });
                     },
             });
           },
