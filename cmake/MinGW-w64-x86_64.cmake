@@ -19,6 +19,10 @@ find_program(CMAKE_CXX_COMPILER ${TARNWICK_MINGW_TRIPLE}-g++-posix REQUIRED)
 find_program(CMAKE_RC_COMPILER ${TARNWICK_MINGW_TRIPLE}-windres REQUIRED)
 find_program(CMAKE_AR ${TARNWICK_MINGW_TRIPLE}-gcc-ar-posix)
 find_program(CMAKE_RANLIB ${TARNWICK_MINGW_TRIPLE}-gcc-ranlib-posix)
+# The package's executable ships without its debug information (host/win32).
+find_program(CMAKE_OBJCOPY ${TARNWICK_MINGW_TRIPLE}-objcopy)
+find_program(CMAKE_STRIP ${TARNWICK_MINGW_TRIPLE}-strip)
+find_program(CMAKE_OBJDUMP ${TARNWICK_MINGW_TRIPLE}-objdump)
 
 # The C and C++ runtimes, libgcc and winpthreads go into each executable.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

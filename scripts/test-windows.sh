@@ -109,7 +109,7 @@ awk '/: Skipped$/ { getline reason; next }
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
 package=out/windows/Tarnwick
 if [ -f "$package/tarnwick.exe" ]; then
-  echo "== package: $package ($(du -sk "$package" | cut -f1) KiB) and $package.zip"
+  echo "== package: $package ($(du -sk "$package" | cut -f1) KiB), $package.zip and its sum, $package.zip.sha256"
 fi
 echo "== Windows tests took $((SECONDS - started)) s"
 exit "$status"

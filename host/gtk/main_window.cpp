@@ -157,6 +157,16 @@ Status MainWindow::build() {
   g_object_unref(context);
 
   parts_.link.attach(view_, content, parts_.router);
+  // The page's colour, not white, until the page paints: the top of its
+  // screen's gradient (page/assets/index-*.css), the same in light and dark.
+  const GdkRGBA pageBackground{0x29 / 255.0, 0x29 / 255.0, 0x33 / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &pageBackground);
+  // A tool is no browser: no menu with Reload and the like on a right-click.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+                     return TRUE;
+                   }),
+                   nullptr);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* self = static_cast<MainWindow*>(data);

@@ -29,6 +29,16 @@ constexpr unsigned kWorkerThreads = 4;
   std::_Exit(status);
 }
 
+// The fatal start-up error on standard error, then before the user.
+[[noreturn]] void endWithError(const std::string& description, const FatalErrorNotice& notice) {
+  const int status = fatalStartupError(description);
+  if (notice) {
+    std::fflush(nullptr);
+    notice(description);
+  }
+  endWith(status);
+}
+
 }  // namespace
 
 int fatalStartupError(const std::string& description) {
@@ -36,26 +46,26 @@ int fatalStartupError(const std::string& description) {
   return EXIT_FAILURE;
 }
 
-void runHost(const Page& page, const WindowLayerFactory& startWindowSystem) {
+void runHost(const Page& page, const WindowLayerFactory& startWindowSystem, const FatalErrorNotice& notice) {
   auto config = buildHostConfiguration();
-  if (!config) endWith(fatalStartupError(config.error()));
+  if (!config) endWithError(config.error(), notice);
   auto openPattern = compileOpenPattern(config->scopes.openPattern);
-  if (!openPattern) endWith(fatalStartupError(openPattern.error()));
+  if (!openPattern) endWithError(openPattern.error(), notice);
 
   // The event loop lives on this, the main thread.
   auto windows = startWindowSystem();
-  if (!windows) endWith(fatalStartupError(windows.error()));
+  if (!windows) endWithError(windows.error(), notice);
   WindowLayer& layer = **windows;
 
   auto localAppData = platform::localAppDataFolder();
-  if (!localAppData) endWith(fatalStartupError(localAppData.error()));
+  if (!localAppData) endWithError(localAppData.error(), notice);
   auto resourceFolder = platform::executableFolder();
-  if (!resourceFolder) endWith(fatalStartupError(resourceFolder.error()));
+  if (!resourceFolder) endWithError(resourceFolder.error(), notice);
   const std::string dataFolder = *localAppData + "\\" + config->identity.identifier;
   if (auto created = platform::createFolderWithParents(dataFolder); !created)
-    endWith(fatalStartupError(created.error()));
+    endWithError(created.error(), notice);
   auto nativeDataFolder = platform::nativePathOf(dataFolder);
-  if (!nativeDataFolder) endWith(fatalStartupError(nativeDataFolder.error()));
+  if (!nativeDataFolder) endWithError(nativeDataFolder.error(), notice);
 
   WorkerPool* workers = new WorkerPool(kWorkerThreads);  // outlives the loop: the process ends without joining it
   // The executable's path does not change while the process runs.
@@ -97,7 +107,7 @@ void runHost(const Page& page, const WindowLayerFactory& startWindowSystem) {
             }
           },
   });
-  if (!opened) endWith(fatalStartupError(opened.error()));
+  if (!opened) endWithError(opened.error(), notice);
 
   layer.runUntilClosed();
 

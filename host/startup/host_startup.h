@@ -65,8 +65,14 @@ struct Page {
 // process's main thread); failing that is a fatal start-up error.
 using WindowLayerFactory = std::function<Result<std::unique_ptr<WindowLayer>>()>;
 
+// Shows a fatal start-up error to the user, where standard error reaches
+// nobody (a windowed program); returns once the user has seen it.
+using FatalErrorNotice = std::function<void(const std::string& description)>;
+
 // Runs the host to its end and ends the process: with status 0 once the main
-// window has been closed, with a failure status on a fatal start-up error.
-[[noreturn]] void runHost(const Page& page, const WindowLayerFactory& startWindowSystem);
+// window has been closed, with a failure status on a fatal start-up error,
+// which goes to standard error and, when given, to `notice`.
+[[noreturn]] void runHost(const Page& page, const WindowLayerFactory& startWindowSystem,
+                          const FatalErrorNotice& notice = {});
 
 }  // namespace tarnwick::startup

@@ -1,19 +1,19 @@
 // Win32 main window. Win32 and portable C++ only.
 #include "win32/main_window.h"
 
-#include <dwmapi.h>
-#include <shellapi.h>
-
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
+#include "win32/system_library.h"
 
 namespace tarnwick::win32 {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"TarnwickMainWindow";
 constexpr int kIconResource = 1;  // the first icon group (tarnwick.rc)
-// Not in every SDK's headers: the dark title bar of Windows 10 20H1 and later.
+// Not in every SDK's headers: the dark title bar's attribute, 20 from
+// Windows 10 20H1 (build 19041) on and 19 in the builds before it.
 constexpr DWORD kUseImmersiveDarkMode = 20;
+constexpr DWORD kUseImmersiveDarkModeBefore20H1 = 19;
 
 // A frame without sizing border; maximising is left out with it, since a
 // window of fixed size has nothing to maximise to.
@@ -25,7 +25,7 @@ DWORD windowStyle(const WindowSettings& settings) {
 }
 
 DWORD windowExtendedStyle(const WindowSettings& settings) {
-  DWORD style = WS_EX_ACCEPTFILES;
+  DWORD style = 0;
   if (settings.alwaysOnTop) style |= WS_EX_TOPMOST;
   if (settings.skipTaskbar) style |= WS_EX_TOOLWINDOW;
   return style;
@@ -41,10 +41,15 @@ bool systemPrefersDark() {
 }
 
 // The frame follows the system's light or dark setting (the page follows it
-// through the web view's prefers-color-scheme).
+// through the web view's prefers-color-scheme). A system that does not know
+// the attribute's number refuses it, and is given the older one.
 void followSystemTheme(HWND window) {
+  using SetWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  static const auto setAttribute = systemFunction<SetWindowAttribute>(L"dwmapi.dll", "DwmSetWindowAttribute");
+  if (!setAttribute) return;
   const BOOL dark = systemPrefersDark();
-  DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &dark, sizeof dark);
+  if (FAILED(setAttribute(window, kUseImmersiveDarkMode, &dark, sizeof dark)))
+    setAttribute(window, kUseImmersiveDarkModeBefore20H1, &dark, sizeof dark);
 }
 
 // The outer rectangle of a window whose client area is the settings' logical
@@ -78,6 +83,10 @@ MainWindow::~MainWindow() {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
   }
+  if (background_) {
+    UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
+    DeleteObject(background_);
+  }
 }
 
 Status MainWindow::build() {
@@ -88,7 +97,9 @@ Status MainWindow::build() {
   windowClass.lpfnWndProc = windowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  // The page's colour, not white, under the web view until the page paints.
+  background_ = CreateSolidBrush(RGB(kPageBackground.R, kPageBackground.G, kPageBackground.B));
+  windowClass.hbrBackground = background_;
   windowClass.lpszClassName = kWindowClass;
   windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
                                                     GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
@@ -164,9 +175,6 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (lParam && std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"ImmersiveColorSet")
         followSystemTheme(window);
       break;
-    case WM_DROPFILES:
-      filesDropped(reinterpret_cast<HDROP>(wParam));
-      return 0;
     case WM_DESTROY:
       webView_.reset();
       window_ = nullptr;
@@ -175,20 +183,6 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void MainWindow::filesDropped(HDROP drop) {
-  std::vector<std::filesystem::path> paths;
-  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT index = 0; index < count; ++index) {
-    const UINT length = DragQueryFileW(drop, index, nullptr, 0);
-    std::wstring path(length + 1, L'\0');
-    DragQueryFileW(drop, index, path.data(), length + 1);
-    path.resize(length);
-    paths.emplace_back(path);
-  }
-  DragFinish(drop);
-  if (!paths.empty() && parts_.onFilesDropped) parts_.onFilesDropped(paths);
 }
 
 }  // namespace tarnwick::win32

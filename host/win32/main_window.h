@@ -9,11 +9,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host_configuration.h"
 #include "result.h"
@@ -25,8 +23,6 @@ struct MainWindowParts {
   const WindowSettings& settings;
   // Makes the web view inside the window once it exists.
   std::function<Result<std::unique_ptr<WebView>>(HWND)> createWebView;
-  // Paths of files and folders dropped on the window.
-  std::function<void(const std::vector<std::filesystem::path>&)> onFilesDropped;
   std::function<void()> onClosed;
 };
 
@@ -45,11 +41,12 @@ class MainWindow {
   Status build();
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void filesDropped(HDROP drop);
 
   MainWindowParts parts_;
   std::atomic<HWND> window_ = nullptr;
   std::unique_ptr<WebView> webView_;
+  // The class brush, the page's colour: destroyed with the window object.
+  HBRUSH background_ = nullptr;
 };
 
 }  // namespace tarnwick::win32

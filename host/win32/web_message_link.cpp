@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "platform/win32/wide_text.h"
+#include "win32/dropped_files.h"
 
 namespace tarnwick::win32 {
 namespace {
@@ -62,6 +63,7 @@ Status WebMessageLink::attach(ICoreWebView2* view, bridge::Router& router) {
 
 HRESULT WebMessageLink::onMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (!view_) return S_OK;
+  if (carriesObjects(args)) return S_OK;  // files dropped on the page (dropped_files.h), not a call
   // The address of the document that posted the message, as the web view
   // reports it: the router refuses every other origin than the page's.
   LPWSTR source = nullptr;

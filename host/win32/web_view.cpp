@@ -8,6 +8,7 @@
 
 #include "platform/win32/wide_text.h"
 #include "win32/com_error.h"
+#include "win32/fatal_error_box.h"
 
 namespace tarnwick::win32 {
 namespace {
@@ -32,10 +33,10 @@ std::string takeString(LPWSTR text) {
   return converted;
 }
 
-bool isPageAddress(std::string_view address) {
-  std::string_view origin = kPageOrigin;
-  return address.substr(0, origin.size()) == origin &&
-         (address.size() == origin.size() || address[origin.size()] == '/');
+// The loader answers "file not found" when no runtime is installed.
+std::string environmentFailure(HRESULT code) {
+  if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return std::string(kRuntimeMissing) + ": " + comErrorText(code);
+  return "cannot start the WebView2 runtime: " + comErrorText(code);
 }
 
 // Runs the thread's message loop until `done` holds. A quit message met on
@@ -57,6 +58,12 @@ bool pumpUntil(const bool& done) {
 }
 
 }  // namespace
+
+bool isPageAddress(std::string_view address) {
+  std::string_view origin = kPageOrigin;
+  return address.substr(0, origin.size()) == origin &&
+         (address.size() == origin.size() || address[origin.size()] == '/');
+}
 
 Result<std::unique_ptr<WebView>> WebView::create(WebViewParts parts) {
   std::unique_ptr<WebView> view(new WebView(std::move(parts)));
@@ -90,7 +97,7 @@ Status WebView::createController() {
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
       [this, &finished, &failure, controllerCreated](HRESULT result, ICoreWebView2Environment* environment) {
         if (FAILED(result) || !environment) {
-          failure = "cannot start the WebView2 runtime: " + comErrorText(FAILED(result) ? result : E_POINTER);
+          failure = environmentFailure(FAILED(result) ? result : E_POINTER);
           finished = true;
           return S_OK;
         }
@@ -107,7 +114,7 @@ Status WebView::createController() {
   environmentCreated->Release();
   if (FAILED(started)) {
     controllerCreated->Release();
-    return fail("cannot start the WebView2 runtime: " + comErrorText(started));
+    return fail(environmentFailure(started));
   }
   const bool completed = pumpUntil(finished);
   controllerCreated->Release();
@@ -121,19 +128,32 @@ Status WebView::createController() {
 Status WebView::configure() {
   ICoreWebView2* view = view_.get();
   // What the page does not need stays off where the runtime offers the
-  // setting; a runtime without a settings object is no reason to stop.
+  // setting; a runtime without a settings object is no reason to stop. A
+  // tool is no browser: no reload or print keys, no Reload, Save as or
+  // Print menu (the page's own keys, selection and copying stay).
   ComPtr<ICoreWebView2Settings> settings;
   if (SUCCEEDED(view->get_Settings(settings.put())) && settings) {
     settings->put_AreDevToolsEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    ComPtr<ICoreWebView2Settings3> keys;
+    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(keys.put()))) && keys)
+      keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
   }
-  // The host, not the web view, takes dropped files (the window's
-  // WM_DROPFILES): the page never navigates to one.
+  // The page's colour, not white, until the page paints.
+  ComPtr<ICoreWebView2Controller2> background;
+  if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(background.put()))) &&
+      background)
+    background->put_DefaultBackgroundColor(kPageBackground);
+  // Files dropped from Explorer reach the page, whose bridge script cancels
+  // the drop and hands the files to the host (dropped_files.h); the page
+  // never navigates to one, and a navigation off the origin is cancelled
+  // below all the same.
   ComPtr<ICoreWebView2Controller4> dropControl;
   if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller4, reinterpret_cast<void**>(dropControl.put()))) &&
       dropControl)
-    dropControl->put_AllowExternalDrop(FALSE);
+    dropControl->put_AllowExternalDrop(TRUE);
 
   // Every request under the page origin, of every kind, is answered by the
   // host; none reaches the network.
@@ -182,6 +202,17 @@ Status WebView::configure() {
       [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return processFailed(args); });
   view->add_ProcessFailed(failed, &token);
   failed->Release();
+  // A page that has loaded completely starts its count of crashes afresh.
+  auto* completed = makeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+      IID_ICoreWebView2NavigationCompletedEventHandler,
+      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        BOOL success = FALSE;
+        if (SUCCEEDED(args->get_IsSuccess(&success)) && success) crashes_ = 0;
+        return S_OK;
+      });
+  view->add_NavigationCompleted(completed, &token);
+  completed->Release();
+  if (auto dropped = takeDroppedFiles(view, parts_.onFilesDropped); !dropped) return dropped;
 
   if (auto attached = parts_.link.attach(view, parts_.router); !attached) return attached;
 
@@ -240,17 +271,23 @@ HRESULT WebView::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
     parts_.onFatal("the web view's browser process ended");
     return S_OK;
   }
-  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
-    return S_OK;  // a helper process; the runtime starts another itself
-  // A crashed page is loaded afresh a few times; after that the host gives up.
+  // Only the page's own renderer having ended calls for a new load. An
+  // unresponsive renderer is busy, as the page is while it runs on a slow
+  // machine, and the runtime repeats that event for as long as it stays
+  // busy; other kinds are helper processes that the runtime starts again.
+  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+  // A page that crashes again and again before it has loaded is given up.
   if (++crashes_ > kMostPageRestarts) {
     parts_.onFatal("the web view keeps failing");
     return S_OK;
   }
+  loadPage();
+  return S_OK;
+}
+
+void WebView::loadPage() {
   const std::wstring root = wide(std::string(kPageOrigin) + "/");
   view_->Navigate(root.c_str());
-  return S_OK;
 }
 
 void WebView::resize(const RECT& bounds) {

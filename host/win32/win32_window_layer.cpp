@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 #include "win32/com_error.h"
+#include "win32/fatal_error_box.h"
 #include "win32/webview2_loader.h"
 
 namespace tarnwick::win32 {
@@ -42,15 +43,22 @@ Status Win32WindowLayer::openMainWindow(startup::MainWindowRequest request) {
                 .pages = request.pages,
                 .router = request.router,
                 .link = link_,
+                .onFilesDropped = std::move(request.onFilesDropped),
                 .onFatal =
-                    [](const std::string& description) {
+                    [this](const std::string& description) {
+                      if (ending_) return;
+                      ending_ = true;
                       const int status = startup::fatalStartupError(description);
                       std::fflush(nullptr);
-                      std::_Exit(status);
+                      // The box waits for the user, which a web view's event
+                      // handler must not: it is shown from the message loop.
+                      mainThread_->post([this, description, status] {
+                        showFatalErrorBox(window_ ? window_->window() : nullptr, description);
+                        std::_Exit(status);
+                      });
                     },
             });
           },
-      .onFilesDropped = std::move(request.onFilesDropped),
       .onClosed =
           [this] {
             dialogOwner_ = nullptr;

@@ -32,6 +32,8 @@ class Win32WindowLayer final : public startup::WindowLayer {
   std::unique_ptr<MainThread> mainThread_;
   WebMessageLink link_{*mainThread_};
   std::unique_ptr<MainWindow> window_;
+  // A fatal error of the web view is being shown; the process ends with it.
+  bool ending_ = false;
   // The owner of the boxes: the main window while it exists. Read on the
   // worker that shows a box.
   std::atomic<HWND> dialogOwner_ = nullptr;

@@ -4,6 +4,7 @@
 import { openChannel } from './channel.js'
 import { createBridge } from './internals.js'
 import * as api from './api.js'
+import { takeDroppedFiles } from './drop.js'
 
 const channel = openChannel(window)
 if (channel && !window.tarnwickBridge) {
@@ -12,3 +13,4 @@ if (channel && !window.tarnwickBridge) {
   Object.defineProperty(window, 'tarnwickBridge', { value: bridge })
   Object.defineProperty(window, 'tarnwick', { value: Object.freeze({ ...api }) })
 }
+takeDroppedFiles(window)

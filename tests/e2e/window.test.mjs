@@ -86,6 +86,17 @@ test('the window cannot be resized, stays above ordinary windows and opens in th
     assert.ok(centred, `frame ${JSON.stringify(frame)} on a ${width} × ${height} screen is off the middle by ${JSON.stringify(offCentre)}`)
   })
 
+  // A tool, not a browser: the web view's own menu (Reload among its items)
+  // does not open on a right-click. A menu opens within moments; none in
+  // two seconds is none at all.
+  await t.test('a right-click on the page opens no menu', async () => {
+    const shown = async () => new Set((await host.x('xdotool', 'search', '--onlyvisible', '--name', '.*').catch(() => '')).split('\n').filter(Boolean))
+    const before = await shown()
+    await host.x('xdotool', 'mousemove', '--window', id, '280', '250', 'click', '3')
+    const opened = await waitFor(async () => [...await shown()].find((window) => !before.has(window)), 'a menu', 2000).catch(() => undefined)
+    assert.equal(opened, undefined, `window ${opened} opened on a right-click`)
+  })
+
   assert.deepEqual(await host.close(id), { code: 0, signal: null })
 })
 

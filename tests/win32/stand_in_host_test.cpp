@@ -1,7 +1,8 @@
 // The Windows host end to end, with the stand-in WebView2 loader
 // (stand_in_webview2/) beside a copy of tarnwick.exe: the window, the page
 // origin's requests, the bridge script, the call bridge, the navigation
-// rules, a dropped file and the end of the page's programs with the window.
+// rules, the web view's settings, dropped files, a page that crashes or is
+// busy, and the end of the page's programs with the window.
 // The copy lives in stand_in_host/ of the working folder, with a copy of the
 // test binary as its "cleaner" program (test_child.h).
 #include <windows.h>
@@ -60,6 +61,24 @@ std::vector<std::string> awaitRecord(const std::string& file, const std::string&
     if (WaitForSingleObject(host, 50) == WAIT_OBJECT_0) return linesOf(readFile(file));
   }
   return linesOf(readFile(file));
+}
+
+// A message box with the title `title` once it is open (within a generous
+// limit): its window and its text.
+struct OpenBox {
+  HWND window = nullptr;
+  std::string text;
+};
+OpenBox awaitBox(const wchar_t* title) {
+  OpenBox box;
+  for (int attempt = 0; attempt < 2400 && !box.window; ++attempt)
+    if (!(box.window = FindWindowW(L"#32770", title))) Sleep(50);
+  if (!box.window) return box;
+  constexpr int kBoxText = 0xFFFF;  // the text's control in a message box
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box.window, kBoxText, text, 1024);
+  box.text = *utf8FromWide(text);
+  return box;
 }
 
 std::ptrdiff_t indexOf(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -131,16 +150,25 @@ class HostRun {
 };
 
 TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
-  // A file outside every scope pattern, admitted only once dropped.
+  // Files outside every scope pattern, admitted only once dropped on the
+  // page: a file, and a folder with its direct entries. What another
+  // document posts as a drop admits nothing.
   CreateDirectoryW(L"C:\\tarnwick-drop", nullptr);
+  CreateDirectoryW(L"C:\\tarnwick-drop\\folder", nullptr);
   const std::string dropped = "C:\\tarnwick-drop\\dropped.txt";
-  std::ofstream(nativePath(dropped)) << "dropped";
+  const std::string inFolder = "C:\\tarnwick-drop\\folder\\inner.txt";
+  const std::string foreign = "C:\\tarnwick-drop\\foreign.txt";
+  for (const auto& file : {dropped, inFolder, foreign}) std::ofstream(nativePath(file)) << "dropped";
 
   const std::string page = "https://tarnwick.localhost/";
-  const std::string exists = R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(dropped) + R"(,"options":{},)";
+  const auto existsCall = [](const std::string& path) {
+    return R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(path) + R"(,"options":{},)";
+  };
+  const std::string exists = existsCall(dropped);
   std::ostringstream scenario;
   scenario
       << "window\n"
+      << "window-background\n"
       << "request " << page << "\n"
       << "message " << page << R"( {"cmd":"get_executable_name","callback":1,"error":2})" << "\n"
       << "message https://elsewhere.example/ " << R"({"cmd":"get_executable_name","callback":3,"error":4})" << "\n"
@@ -149,12 +177,15 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << "new-window https://elsewhere.example/\n"
       << "message " << page << exists << R"("callback":5,"error":6})" << "\n"
       << "await-posts 3\n"
-      << "drop " << dropped << "\n"
+      << "drop-files https://elsewhere.example/ " << foreign << "\n"
+      << "drop-files " << page << " " << dropped << "|C:\\tarnwick-drop\\folder\n"
       << "message " << page << exists << R"("callback":7,"error":8})" << "\n"
+      << "message " << page << existsCall(inFolder) << R"("callback":20,"error":21})" << "\n"
+      << "message " << page << existsCall(foreign) << R"("callback":22,"error":23})" << "\n"
       << "message " << page
       << R"( {"module":"Shell","cmd":"execute","program":"cleaner","args":["--child","sleep","600000"],"options":{},"onEventFn":9,"callback":10,"error":11})"
       << "\n"
-      << "await-posts 5\n"
+      << "await-posts 7\n"
       << "done calls\n"
       // A box that the user closes only after the page has been replaced.
       << "message " << page
@@ -162,7 +193,7 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << "\n"
       << "new-document\n"
       << "done replaced\n"
-      << "await-posts 6\n"
+      << "await-posts 8\n"
       << "done answered\n";
 
   const HostRun run(scenario.str());
@@ -208,9 +239,18 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   EXPECT_NE(indexOf(lines, "navigation https://elsewhere.example/ cancelled=1"), -1) << all;
   EXPECT_NE(indexOf(lines, "navigation https://tarnwick.localhost/index.html cancelled=0"), -1) << all;
   EXPECT_NE(indexOf(lines, "new-window https://elsewhere.example/ handled=1"), -1) << all;
-  // The dropped file is admitted from then on.
+  // A tool, not a browser: no browser keys or menu; the page's colour, not
+  // white, until it paints; drops from Explorer reach the page.
+  for (const char* line : {"setting AreDefaultContextMenusEnabled 0", "setting AreBrowserAcceleratorKeysEnabled 0",
+                           "setting AreDevToolsEnabled 0", "background-color #292933 255", "allow-external-drop 1",
+                           "window-background #292933"})
+    EXPECT_NE(indexOf(lines, line), -1) << line << "\n" << all;
+  // The files dropped on the page are admitted from then on, a folder with
+  // its entries; a drop posted by another document is not.
   EXPECT_NE(indexOf(lines, R"(posted {"callback":6,"payload":"path not allowed on the configured scope: )"), -1) << all;
   EXPECT_NE(indexOf(lines, R"(posted {"callback":7,"payload":true})"), -1) << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":20,"payload":true})"), -1) << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":23,"payload":"path not allowed on the configured scope: )"), -1) << all;
 
   // The program the page started, and its end with the window.
   const auto started = indexOf(lines, R"(posted {"callback":10,"payload":)");
@@ -243,9 +283,15 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   CloseHandle(child);
 }
 
-TEST(StandInHost, APageThatKeepsCrashingIsLoadedAfreshThreeTimesThenTheHostEnds) {
+TEST(StandInHost, APageThatKeepsCrashingIsLoadedAfreshThreeTimesThenTheHostEndsSayingSoInABox) {
   const HostRun run("page-crash\npage-crash\npage-crash\npage-crash\ndone\n");
   ASSERT_NE(run.process, nullptr);
+  // The user sees why, in a box over the window, and closes it.
+  const OpenBox box = awaitBox(L"Tarnwick ~ 2023");
+  ASSERT_NE(box.window, nullptr) << "no box";
+  EXPECT_EQ(box.text, "An error occurred while running Tarnwick:\n\nthe web view keeps failing");
+  EXPECT_EQ(GetWindow(box.window, GW_OWNER), FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023"));
+  PostMessageW(box.window, WM_COMMAND, IDOK, 0);
   const auto status = run.awaitEnd();
   ASSERT_TRUE(status) << "the host did not end";
   EXPECT_NE(*status, 0u);
@@ -254,6 +300,40 @@ TEST(StandInHost, APageThatKeepsCrashingIsLoadedAfreshThreeTimesThenTheHostEnds)
   EXPECT_EQ(loads, 4u);  // the first load and three after crashes
   // Standard error is a text stream: its line ends in CR LF on Windows.
   EXPECT_EQ(readFile(run.errorFile), "error while running tarnwick application: the web view keeps failing\r\n");
+}
+
+// A busy renderer is left to finish its work, however often the runtime
+// says so; a crashed one is loaded afresh, and the crashes are counted
+// anew after every complete load.
+TEST(StandInHost, ABusyPageIsLeftAloneAndCrashesAreCountedPerLoad) {
+  std::ostringstream scenario;
+  for (int report = 0; report < 5; ++report) scenario << "page-crash unresponsive\n";
+  scenario << "done busy\n";
+  for (int load = 0; load < 4; ++load) scenario << "page-crash\nnavigation-completed 1\n";
+  // A load that fails does not start the count afresh.
+  scenario << "page-crash\nnavigation-completed 0\npage-crash\ndone survived\n";
+  const HostRun run(scenario.str());
+  ASSERT_NE(run.process, nullptr);
+
+  auto loads = [](const std::vector<std::string>& lines, const std::string& until) {
+    std::size_t count = 0;
+    for (const auto& line : lines) {
+      if (line == until) break;
+      count += line == "navigate https://tarnwick.localhost/";
+    }
+    return count;
+  };
+  auto lines = run.awaitRecord("done survived");
+  ASSERT_NE(indexOf(lines, "done survived"), -1) << "the host ended: " << readFile(run.errorFile);
+  EXPECT_EQ(loads(lines, "done busy"), 1u);      // the first load only
+  EXPECT_EQ(loads(lines, "done survived"), 7u);  // and one after each crash
+  EXPECT_EQ(WaitForSingleObject(run.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(readFile(run.errorFile), "");
+
+  HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.awaitEnd(), std::optional<DWORD>(0));
 }
 
 }  // namespace

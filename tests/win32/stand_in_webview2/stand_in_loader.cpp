@@ -15,14 +15,22 @@
 //     navigate <uri>            a navigation; records whether it was cancelled
 //     new-window <uri>          a new-window request; records whether handled
 //     new-document              a new document begins (ContentLoading)
-//     page-crash                the page's renderer process ended
-//     drop <path>               drops the file on the parent (WM_DROPFILES)
+//     page-crash [kind]         a process failed: "exited" (the default), the
+//                               page's renderer ended; "unresponsive", it is
+//                               busy; "browser", the browser process ended
+//     navigation-completed <0|1> the navigation ended, with success or not
+//     drop-files <source> <path>[|<path>...]
+//                               the message "files dropped" from that document
+//                               with the files as its additional objects
+//     window-background         records the colour of the parent's class brush
 //     await-posts <n>           waits until n messages have been posted
 //     done <label>              records "done <label>"
 // Record lines: "filter <uri> <context>", "script-added <length>",
 // "navigate <uri>", "window ...", "response <status> <reason> <headers>
 // <body as hex>", "posted <json>", "navigation <uri> cancelled=<0|1>",
-// "new-window <uri> handled=<0|1>", "bounds <width> <height>", "done <label>".
+// "new-window <uri> handled=<0|1>", "bounds <width> <height>", "done <label>",
+// "setting <name> <0|1>" for each setting the host puts, "background-color
+// #rrggbb <alpha>", "allow-external-drop <0|1>", "window-background #rrggbb".
 #include <windows.h>
 
 #include <WebView2.h>
@@ -33,6 +41,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -84,14 +93,24 @@ std::string hexOf(const std::string& bytes) {
   return hex;
 }
 
-// IUnknown for one interface, on top of its E_NOTIMPL methods.
+std::string colourText(BYTE red, BYTE green, BYTE blue) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
+  return text;
+}
+
+// IUnknown for one interface (and the versions before it that it extends),
+// on top of its E_NOTIMPL methods.
 template <class Interface>
 class Object : public NotImplemented<Interface> {
  public:
-  explicit Object(const IID& iid) : iid_(iid) {}
+  explicit Object(const IID& iid) : iids_{&iid} {}
+  Object(std::initializer_list<const IID*> iids) : iids_(iids) {}
   virtual ~Object() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
+    bool known = IsEqualIID(iid, IID_IUnknown);
+    for (const IID* own : iids_) known = known || IsEqualIID(iid, *own);
+    if (known) {
       *object = static_cast<Interface*>(this);
       this->AddRef();
       return S_OK;
@@ -107,7 +126,7 @@ class Object : public NotImplemented<Interface> {
   }
 
  private:
-  const IID& iid_;
+  std::vector<const IID*> iids_;
   std::atomic<ULONG> references_ = 1;
 };
 
@@ -166,10 +185,54 @@ class RequestedArgs final : public Object<ICoreWebView2WebResourceRequestedEvent
   Request* request_;
 };
 
-class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+class File final : public Object<ICoreWebView2File> {
  public:
-  MessageArgs(std::wstring source, std::wstring text)
-      : Object(IID_ICoreWebView2WebMessageReceivedEventArgs), source_(std::move(source)), text_(std::move(text)) {}
+  explicit File(std::wstring path) : Object(IID_ICoreWebView2File), path_(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* path) override {
+    *path = comString(path_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring path_;
+};
+
+class Files final : public Object<ICoreWebView2ObjectCollectionView> {
+ public:
+  explicit Files(const std::vector<std::wstring>& paths) : Object(IID_ICoreWebView2ObjectCollectionView) {
+    for (const auto& path : paths) files_.push_back(new File(path));
+  }
+  ~Files() override {
+    for (File* file : files_) file->Release();
+  }
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+    *count = static_cast<UINT32>(files_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown** value) override {
+    if (index >= files_.size()) return E_INVALIDARG;
+    files_[index]->AddRef();
+    *value = files_[index];
+    return S_OK;
+  }
+
+ private:
+  std::vector<File*> files_;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs2> {
+ public:
+  MessageArgs(std::wstring source, std::wstring text, const std::vector<std::wstring>& files = {})
+      : Object({&IID_ICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs2}),
+        source_(std::move(source)),
+        text_(std::move(text)),
+        files_(new Files(files)) {}
+  ~MessageArgs() override { files_->Release(); }
+  HRESULT STDMETHODCALLTYPE get_AdditionalObjects(ICoreWebView2ObjectCollectionView** objects) override {
+    files_->AddRef();
+    *objects = files_;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
     *source = comString(source_);
     return S_OK;
@@ -181,6 +244,7 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
 
  private:
   std::wstring source_, text_;
+  Files* files_;
 };
 
 class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
@@ -219,9 +283,48 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
 
 class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
  public:
-  ProcessFailedArgs() : Object(IID_ICoreWebView2ProcessFailedEventArgs) {}
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : Object(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
-    *kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  explicit NavigationCompletedArgs(BOOL success)
+      : Object(IID_ICoreWebView2NavigationCompletedEventArgs), success_(success) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    *success = success_;
+    return S_OK;
+  }
+
+ private:
+  BOOL success_;
+};
+
+// The settings the host puts, each recorded.
+class Settings final : public Object<ICoreWebView2Settings3> {
+ public:
+  Settings()
+      : Object({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3}) {}
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override { return put("AreDevToolsEnabled", value); }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override { return put("IsStatusBarEnabled", value); }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override { return put("IsZoomControlEnabled", value); }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
+    return put("AreDefaultContextMenusEnabled", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
+    return put("AreBrowserAcceleratorKeysEnabled", value);
+  }
+
+ private:
+  static HRESULT put(const char* name, BOOL value) {
+    record(std::string("setting ") + name + " " + std::to_string(value != 0));
     return S_OK;
   }
 };
@@ -231,32 +334,38 @@ class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventA
   ContentLoadingArgs() : Object(IID_ICoreWebView2ContentLoadingEventArgs) {}
 };
 
-// The one handler of each event that the host registers.
+// The handlers of one event that the host registers, raised in the order
+// they were added.
 template <class Handler>
 class EventSlot {
  public:
   ~EventSlot() {
-    if (handler_) handler_->Release();
+    for (Handler* handler : handlers_) handler->Release();
   }
   HRESULT add(Handler* handler, EventRegistrationToken* token) {
     handler->AddRef();
-    if (handler_) handler_->Release();
-    handler_ = handler;
-    token->value = 1;
+    handlers_.push_back(handler);
+    token->value = static_cast<INT64>(handlers_.size());
     return S_OK;
   }
   template <class Args>
   void raise(ICoreWebView2* sender, Args* args) {
-    if (handler_) handler_->Invoke(sender, args);
+    for (Handler* handler : handlers_) handler->Invoke(sender, args);
   }
 
  private:
-  Handler* handler_ = nullptr;
+  std::vector<Handler*> handlers_;
 };
 
 class WebView final : public Object<ICoreWebView2> {
  public:
   explicit WebView(HWND parent) : Object(IID_ICoreWebView2), parent_(parent) {}
+  ~WebView() override { settings_->Release(); }
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    settings_->AddRef();
+    *settings = settings_;
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     record("filter " + utf8(uri) + " " + (context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context)));
@@ -298,6 +407,10 @@ class WebView final : public Object<ICoreWebView2> {
                                               EventRegistrationToken* token) override {
     return processFailed.add(handler, token);
   }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken* token) override {
+    return navigationsCompleted.add(handler, token);
+  }
 
   // One scenario step; false when it must be tried again later.
   bool play(const std::string& step);
@@ -310,13 +423,18 @@ class WebView final : public Object<ICoreWebView2> {
   EventSlot<ICoreWebView2NewWindowRequestedEventHandler> newWindows;
   EventSlot<ICoreWebView2ContentLoadingEventHandler> contentLoading;
   EventSlot<ICoreWebView2ProcessFailedEventHandler> processFailed;
+  EventSlot<ICoreWebView2NavigationCompletedEventHandler> navigationsCompleted;
+  Settings* settings_ = new Settings();
 };
 
 class Environment;
 
-class Controller final : public Object<ICoreWebView2Controller> {
+class Controller final : public Object<ICoreWebView2Controller4> {
  public:
-  Controller(HWND parent) : Object(IID_ICoreWebView2Controller), view_(new WebView(parent)) {}
+  Controller(HWND parent)
+      : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
+                &IID_ICoreWebView2Controller4}),
+        view_(new WebView(parent)) {}
   ~Controller() override { view_->Release(); }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
     view_->AddRef();
@@ -331,6 +449,14 @@ class Controller final : public Object<ICoreWebView2Controller> {
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override {
+    record("background-color " + colourText(colour.R, colour.G, colour.B) + " " + std::to_string(colour.A));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allowed) override {
+    record("allow-external-drop " + std::to_string(allowed != 0));
+    return S_OK;
+  }
 
  private:
   WebView* view_;
@@ -434,20 +560,35 @@ bool WebView::play(const std::string& step) {
     contentLoading.raise(this, args);
     args->Release();
   } else if (verb == "page-crash") {
-    auto* args = new ProcessFailedArgs();
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    if (rest == "unresponsive") kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+    if (rest == "browser") kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    auto* args = new ProcessFailedArgs(kind);
     processFailed.raise(this, args);
     args->Release();
-  } else if (verb == "drop") {
-    // A DROPFILES block with one wide path, as the shell hands it over.
-    const std::wstring path = wide(rest);
-    const std::size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, size);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    wcscpy(reinterpret_cast<wchar_t*>(drop + 1), path.c_str());
-    GlobalUnlock(memory);
-    PostMessageW(parent_, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  } else if (verb == "navigation-completed") {
+    auto* args = new NavigationCompletedArgs(rest == "1");
+    navigationsCompleted.raise(this, args);
+    args->Release();
+  } else if (verb == "drop-files") {
+    const std::size_t split = rest.find(' ');
+    std::vector<std::wstring> paths;
+    for (std::size_t start = split + 1, end; start <= rest.size(); start = end + 1) {
+      end = rest.find('|', start);
+      if (end == std::string::npos) end = rest.size();
+      paths.push_back(wide(rest.substr(start, end - start)));
+    }
+    auto* args = new MessageArgs(wide(rest.substr(0, split)), L"files dropped", paths);
+    messages.raise(this, args);
+    args->Release();
+  } else if (verb == "window-background") {
+    // A class brush is a brush, or a system colour's index plus one.
+    const auto brush = static_cast<ULONG_PTR>(GetClassLongPtrW(parent_, GCLP_HBRBACKGROUND));
+    LOGBRUSH solid{};
+    COLORREF colour = brush > 0 && brush <= COLOR_MENUBAR + 1 ? GetSysColor(static_cast<int>(brush - 1))
+                      : GetObjectW(reinterpret_cast<HGDIOBJ>(brush), sizeof solid, &solid) ? solid.lbColor
+                                                                                           : 0;
+    record("window-background " + colourText(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
   } else if (verb == "await-posts") {
     return posts >= std::stoi(rest);
   } else if (verb == "done") {
