@@ -158,7 +158,7 @@ TEST_F(ShellModuleTest, ALineInTheConsoleCodePageIsDecodedFromIt) {
   const UINT codePage = ::GetOEMCP();
   if (codePage != 437 && codePage != 850 && codePage != 858)
     GTEST_SKIP() << "0x82 is e with acute accent in code pages 437 and 850; this system's is " << codePage;
-  auto events = runChild({"write", hexOf("ok\nd\x82j\xE0 vu\n"), hexOf("caf\x82\n")});
+  auto events = runChild({"write", hexOf("ok\nd\x82j\x85 vu\n"), hexOf("caf\x82\n")});
   EXPECT_EQ(payloadsOf(events, "Stdout"), (std::vector<std::string>{"ok", "d\xC3\xA9j\xC3\xA0 vu"}));
   EXPECT_EQ(payloadsOf(events, "Stderr"), std::vector<std::string>{"caf\xC3\xA9"});
   EXPECT_EQ(payloadsOf(events, "Error"), std::vector<std::string>{});
