@@ -1,5 +1,6 @@
 // Decoding of the legacy encodings to UTF-8, by the system's converter. An
 // encoding is named by its WHATWG name ("windows-1252", "UTF-16LE", "GBK").
+// Also the console's own code page, where programs write in it.
 #pragma once
 
 #include <memory>
@@ -29,5 +30,17 @@ class CharsetConverter {
  private:
   std::unique_ptr<State> state_;
 };
+
+// A line that a console program wrote in the console's code page rather than
+// in UTF-8, decoded strictly. On Windows, programs such as PowerShell write
+// redirected output in the OEM code page (437, 850, 866, 932 ...); nothing
+// when a byte sequence is not defined there. POSIX programs write UTF-8:
+// there this is always nothing.
+std::optional<std::string> decodeFromConsoleCodePage(std::string_view bytes);
+
+#ifdef _WIN32
+// The same for a given Windows code page.
+std::optional<std::string> decodeFromCodePage(std::string_view bytes, unsigned codePage);
+#endif
 
 }  // namespace tarnwick::platform

@@ -1,5 +1,6 @@
 // Closing the window ends the programs that the page started and that still
-// run: the host ends them before it ends itself, with exit status 0.
+// run, and what they started: the host ends them before it ends itself, with
+// exit status 0.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
@@ -12,10 +13,11 @@ const executable = process.env.TARNWICK_LINGERING
 const drive = process.env.DRIVE_C
 const skip = (!executable || !drive) && 'TARNWICK_LINGERING and DRIVE_C are needed'
 
-// A stand-in PowerShell that says its process id and then runs until it is
-// ended, as the same process (exec keeps the id).
+// A stand-in PowerShell that starts a program of its own, says both process
+// ids and then runs until it is ended, as the same process (exec keeps the id).
 const lingering = `#!/bin/sh
-echo "running as $$"
+sleep 600 &
+echo "running as $$ with $!"
 exec sleep 600
 `
 
@@ -41,7 +43,7 @@ function stillRuns(pid, startTime) {
   return status !== null && status.startTime === startTime && status.state !== 'Z'
 }
 
-test('closing the window ends a program the page started that still runs, and the host ends with status 0', { skip }, async (t) => {
+test('closing the window ends a program the page started that still runs, with what it started, and the host ends with status 0', { skip }, async (t) => {
   const powershell = powerShellOf(drive)
   await mkdir(join(powershell, '..'), { recursive: true })
   await writeFile(powershell, lingering)
@@ -50,8 +52,11 @@ test('closing the window ends a program the page started that still runs, and th
   const host = await HostSession.start({ executable, display: screen.display })
   let pid = null
   let startTime = null
+  let started = null
+  let startedTime = null
   t.after(async () => {
     if (pid !== null && stillRuns(pid, startTime)) process.kill(pid, 'SIGKILL')
+    if (started !== null && stillRuns(started, startedTime)) process.kill(started, 'SIGKILL')
     host.kill()
     await host.exited
     await screen.close()
@@ -60,13 +65,20 @@ test('closing the window ends a program the page started that still runs, and th
 
   pid = Number((await host.waitForLine(/CONSOLE LOG lingering started (\d+)$/))[1])
   const said = await host.waitForLine(/CONSOLE LOG lingering event (.*)$/)
-  assert.deepEqual(JSON.parse(said[1]), { event: 'Stdout', payload: `running as ${pid}` }, 'the program the host started says the id it answered')
+  const { event, payload } = JSON.parse(said[1])
+  const ids = /^running as (\d+) with (\d+)$/.exec(payload)
+  assert.deepEqual({ event, id: ids && Number(ids[1]) }, { event: 'Stdout', id: pid }, 'the program the host started says the id it answered')
+  started = Number(ids[2])
   startTime = processStatus(pid)?.startTime ?? null
+  startedTime = processStatus(started)?.startTime ?? null
   assert.ok(startTime !== null && stillRuns(pid, startTime), `process ${pid} runs while the window is open`)
+  assert.ok(startedTime !== null && stillRuns(started, startedTime), `process ${started} runs while the window is open`)
 
   const ended = await host.close(await host.windowId())
   const ends = await waitFor(() => !stillRuns(pid, startTime), `process ${pid} to end`).catch(() => false)
-  assert.deepEqual({ host: ended, programEnded: ends }, { host: { code: 0, signal: null }, programEnded: true })
+  const startedEnds = await waitFor(() => !stillRuns(started, startedTime), `process ${started} to end`).catch(() => false)
+  assert.deepEqual({ host: ended, programEnded: ends, whatItStartedEnded: startedEnds },
+    { host: { code: 0, signal: null }, programEnded: true, whatItStartedEnded: true })
   // The answer and the program's first line may reach the page in either order.
   assert.deepEqual(host.consoleLines().filter((line) => line.startsWith('lingering ')).sort(),
     [`lingering event ${said[1]}`, `lingering started ${pid}`], 'the run had no further event: the window closed while it ran')

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/shell/encoding_labels.h"
@@ -44,10 +45,14 @@ class ScriptedStream {
   int reads_ = 0;
 };
 
+// A console whose code page decodes nothing: the table holds on every system.
+std::optional<std::string> noConsoleText(std::string_view) { return std::nullopt; }
+
 // "Stdout:<payload>" or "Error:<text>" for each event.
-std::vector<std::string> eventsFor(ScriptedStream& stream, const std::optional<std::string>& label) {
+std::vector<std::string> eventsFor(ScriptedStream& stream, const std::optional<std::string>& label,
+                                   ConsoleTextDecoder consoleText = noConsoleText) {
   LineReader lines([&stream](std::span<char> into) { return stream.read(into); });
-  auto decoder = OutputDecoder::forLabel(label);
+  auto decoder = OutputDecoder::forLabel(label, consoleText);
   EXPECT_TRUE(decoder.ok()) << decoder.error();
   std::vector<std::string> events;
   sendOutputEvents(lines, *decoder, "Stdout", [&](Json event) {
@@ -139,6 +144,25 @@ TEST_P(LineDecoding, GivesTheEventsThePageExpects) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineDecoding, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without an encoding, a line that is not UTF-8 is taken as text of the
+// console's code page when it is that; else it stays an "Error".
+TEST(LineDecodingTest, ALineThatIsNotUtf8IsTriedAsConsoleText) {
+  struct Case {
+    const char* name;
+    ConsoleTextDecoder consoleText;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"ConsoleText", [](std::string_view) -> std::optional<std::string> { return "console text"; },
+       {"Stdout:ok", "Stdout:console text"}},
+      {"NeitherWay", noConsoleText, {"Stdout:ok", "Error:invalid utf-8 sequence of 1 bytes from index 1"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedStream stream({"ok\nd\x82j\n"}, false);
+    EXPECT_EQ(eventsFor(stream, std::nullopt, c.consoleText), c.expected) << c.name;
+  }
+}
 
 TEST(LineReaderTest, ReadsNoFurtherAfterTheEndOrAFailure) {
   for (bool failAtEnd : {false, true}) {

@@ -135,4 +135,6 @@ std::string CharsetConverter::toUtf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> decodeFromConsoleCodePage(std::string_view) { return std::nullopt; }
+
 }  // namespace tarnwick::platform

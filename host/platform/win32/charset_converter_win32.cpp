@@ -138,4 +138,21 @@ std::string CharsetConverter::toUtf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> decodeFromCodePage(std::string_view bytes, unsigned codePage) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  const int size = static_cast<int>(bytes.size());
+  const int needed = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (needed <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  if (::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), needed) != needed)
+    return std::nullopt;
+  auto utf8 = win32::utf8FromWide(wide);
+  if (!utf8) return std::nullopt;
+  return std::move(*utf8);
+}
+
+std::optional<std::string> decodeFromConsoleCodePage(std::string_view bytes) {
+  return decodeFromCodePage(bytes, ::GetOEMCP());
+}
+
 }  // namespace tarnwick::platform

@@ -40,8 +40,9 @@ std::string decodeUserDefined(std::string_view bytes) {
 
 }  // namespace
 
-Result<OutputDecoder> OutputDecoder::forLabel(const std::optional<std::string>& label) {
-  if (!label) return OutputDecoder(Kind::strictUtf8, {}, std::nullopt);
+Result<OutputDecoder> OutputDecoder::forLabel(const std::optional<std::string>& label,
+                                              ConsoleTextDecoder consoleText) {
+  if (!label) return OutputDecoder(Kind::strictUtf8, {}, std::nullopt, consoleText);
   auto encoding = encodingForLabel(*label);
   if (!encoding) return fail("unknown encoding " + *label);
   const std::string_view mark = byteOrderMarkOf(*encoding);
@@ -55,8 +56,10 @@ Result<OutputDecoder> OutputDecoder::forLabel(const std::optional<std::string>& 
 
 Result<std::string> OutputDecoder::decode(std::string_view line) {
   if (kind_ == Kind::strictUtf8) {
-    if (auto fault = text::findUtf8Fault(line)) return fail(fault->message());
-    return std::string(line);
+    auto fault = text::findUtf8Fault(line);
+    if (!fault) return std::string(line);
+    if (auto text = consoleText_(line)) return std::move(*text);
+    return fail(fault->message());
   }
   if (!byteOrderMark_.empty() && line.starts_with(byteOrderMark_)) line.remove_prefix(byteOrderMark_.size());
   switch (kind_) {
