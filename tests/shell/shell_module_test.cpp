@@ -253,8 +253,15 @@ TEST_F(ShellModuleTest, EnvironmentAbsentNullOrObject) {
 }
 
 TEST_F(ShellModuleTest, WorkingFolderIsAWindowsPathOnTheDrive) {
-  auto events = run("sh", {"-c", "pwd -P"}, {{"cwd", R"(C:\work)"}});
-  EXPECT_EQ(payloadsOf(events, "Stdout"), std::vector<std::string>{fs::canonical(root_ / "work").string()});
+  // ".." above C:\ stays at the drive's root, as Windows keeps it there.
+  // The recorded events add up over the runs: one more line each time.
+  std::vector<std::string> lines;
+  for (const char* cwd : {R"(C:\work)", R"(C:\..\work)", R"(C:\..\..\..\work)", R"(C:\work\..\..\work)"}) {
+    SCOPED_TRACE(cwd);
+    auto events = run("sh", {"-c", "pwd -P"}, {{"cwd", cwd}});
+    lines.push_back(fs::canonical(root_ / "work").string());
+    EXPECT_EQ(payloadsOf(events, "Stdout"), lines);
+  }
 }
 
 TEST_F(ShellModuleTest, RefusedRequestsStartNothingAndSendNothing) {
