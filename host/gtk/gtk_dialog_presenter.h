@@ -6,7 +6,7 @@
 
 #include "gtk/open_window.h"
 #include "services/dialog/dialog_presenter.h"
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::gtk {
 
