@@ -108,6 +108,8 @@ TEST_F(RouterTest, RefusesWhatItMustWithTheExactTexts) {
       {"tarnwick://localhost/", R"({"cmd":"x","callback":1})", "invalid message: missing field `error`"},
       {"tarnwick://localhost/", R"({"module":5,"cmd":"x","callback":1,"error":2})",
        "invalid message: field `module` must be a string"},
+      {"tarnwick://localhost/", R"({"cmd":"x","callback":1,"error":2,"document":7})",
+       "invalid message: field `document` must be a string"},
       {"tarnwick://localhost/", R"({"module":"Fs","cmd":"fail","callback":1,"error":2})", "Fs.fail is not allowed by the host's allow-list"},
   };
   for (const auto& c : cases) {
@@ -133,6 +135,16 @@ TEST_F(RouterTest, AModuleThatThrowsStillAnswers) {
   auto answers = send(R"({"module":"Fs","cmd":"throw","callback":1,"error":2})");
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].error(), "Fs.throw failed: boom");
+}
+
+TEST(HostCallMessage, CarriesTheCallingDocumentsTokenWhenItHasOne) {
+  auto withToken = decodeHostCall(R"({"cmd":"x","callback":1,"error":2,"document":"00ff00ff00ff00ff00ff00ff00ff00ff"})");
+  ASSERT_TRUE(withToken);
+  EXPECT_EQ(withToken->document, "00ff00ff00ff00ff00ff00ff00ff00ff");
+  EXPECT_EQ(withToken->callback, 1u);
+  auto without = decodeHostCall(R"({"cmd":"x","callback":1,"error":2})");
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->document, "");
 }
 
 TEST(Answer, DeliversExactlyOnceAndFailsWhenDropped) {

@@ -1,4 +1,4 @@
-#include "standby_threads.h"
+#include "threads/standby_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include <optional>
 #include <utility>
 
-#include "spin_pause.h"
+#include "threads/spin_pause.h"
 
 namespace tarnwick::bridge {
 

@@ -30,6 +30,10 @@ Result<HostCall> decodeHostCall(std::string_view text) {
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return fail("invalid message: missing field `cmd` (a string)");
   call.cmd = cmd->get<std::string>();
+  if (auto document = message.find("document"); document != message.end() && !document->is_null()) {
+    if (!document->is_string()) return fail("invalid message: field `document` must be a string");
+    call.document = document->get<std::string>();
+  }
   if (auto module = message.find("module"); module != message.end() && !module->is_null()) {
     if (!module->is_string()) return fail("invalid message: field `module` must be a string");
     call.module = module->get<std::string>();

@@ -1,6 +1,9 @@
 // One call from the page to the host, as the injected bridge script sends it:
-//   {"module": "Fs", "cmd": "exists", "callback": 17, "error": 18, ...arguments}
+//   {"module": "Fs", "cmd": "exists", "callback": 17, "error": 18, "document": "9f0c...", ...arguments}
 // "module" is absent for a custom command; the arguments are further fields.
+// "document" is the calling document's token: the host names it in every
+// answer and event it sends for the call, and the document drops whatever
+// names another.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ struct HostCall {
   Json message;  // the whole message; its fields are the call's arguments
   CallbackId callback = 0;
   CallbackId error = 0;
+  std::string document;  // empty when the message carries no token
 };
 
 // Decodes the JSON text of one message. Failures carry a decoding error text.

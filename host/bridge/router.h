@@ -10,7 +10,7 @@
 #include "host_configuration.h"
 #include "page_command_handler.h"
 #include "services/module.h"
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::bridge {
 

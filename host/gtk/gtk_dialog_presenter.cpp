@@ -124,7 +124,7 @@ void present(const DialogRequest& request, const SharedSlot& slot, GtkWindow* ow
 DialogOutcome GtkDialogPresenter::show(const DialogRequest& request) {
   auto slot = std::make_shared<OutcomeSlot>();
   auto outcome = slot->future();
-  mainThread_.post([request, slot = std::move(slot), owner = owner_] { present(request, slot, owner()); });
+  mainThread_.post([request, slot = std::move(slot), &owner = owner_] { present(request, slot, owner.window()); });
   return outcome.get();
 }
 

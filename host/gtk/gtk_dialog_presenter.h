@@ -4,27 +4,26 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
-
+#include "gtk/open_window.h"
 #include "services/dialog/dialog_presenter.h"
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::gtk {
 
 class GtkDialogPresenter final : public services::dialog::DialogPresenter {
  public:
-  // `owner` yields the main window, or null while there is none; it is asked
-  // on the main thread each time a box opens, since the window is created
-  // after the modules.
-  GtkDialogPresenter(TaskRunner& mainThread, std::function<GtkWindow*()> owner)
-      : mainThread_(mainThread), owner_(std::move(owner)) {}
+  // `owner` is asked for the main window on the main thread as each box
+  // opens: the window is created after the modules, and may have been
+  // destroyed in the very turn of the main loop that opens the box (no box
+  // is shown then).
+  GtkDialogPresenter(TaskRunner& mainThread, const OpenWindow& owner) : mainThread_(mainThread), owner_(owner) {}
 
   // Never call on the main thread: it would wait for itself.
   services::dialog::DialogOutcome show(const services::dialog::DialogRequest& request) override;
 
  private:
   TaskRunner& mainThread_;
-  std::function<GtkWindow*()> owner_;
+  const OpenWindow& owner_;
 };
 
 }  // namespace tarnwick::gtk

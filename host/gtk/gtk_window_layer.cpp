@@ -24,6 +24,7 @@ Status GtkWindowLayer::openMainWindow(startup::MainWindowRequest request) {
       .pages = request.pages,
       .router = request.router,
       .link = link_,
+      .openWindow = openWindow_,
       .onFilesDropped =
           [dropped = std::move(request.onFilesDropped)](const std::vector<std::string>& paths) {
             dropped({paths.begin(), paths.end()});
@@ -32,7 +33,6 @@ Status GtkWindowLayer::openMainWindow(startup::MainWindowRequest request) {
   });
   if (!window) return fail(window.error());
   window_ = std::move(*window);
-  dialogOwner_ = window_->window();
   return Done{};
 }
 

@@ -1,7 +1,7 @@
 // The one way onto GTK's main thread from any other thread.
 #pragma once
 
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::gtk {
 

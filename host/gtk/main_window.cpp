@@ -111,7 +111,6 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(MainWindowParts parts) {
 }
 
 MainWindow::~MainWindow() {
-  parts_.link.detach();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
@@ -156,7 +155,7 @@ Status MainWindow::build() {
   g_object_unref(content);
   g_object_unref(context);
 
-  parts_.link.attach(view_, content, parts_.router);
+  parts_.link.attach(content, parts_.router);
   // The page's colour, not white, until the page paints: the top of its
   // screen's gradient (page/assets/index-*.css), the same in light and dark.
   const GdkRGBA pageBackground{0x29 / 255.0, 0x29 / 255.0, 0x33 / 255.0, 1.0};
@@ -187,6 +186,7 @@ Status MainWindow::build() {
                    this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  parts_.openWindow.watch(window_, view_);
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_resizable(window_, settings.resizable);
   gtk_window_set_decorated(window_, settings.decorations);
@@ -229,7 +229,6 @@ Status MainWindow::build() {
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* window = static_cast<MainWindow*>(self);
                      window->window_ = nullptr;
-                     window->parts_.link.detach();
                      if (window->parts_.onClosed) window->parts_.onClosed();
                    }),
                    this);

@@ -14,6 +14,7 @@
 #include "assets/page_request_handler.h"
 #include "bridge/router.h"
 #include "gtk/desktop_colour_scheme.h"
+#include "gtk/open_window.h"
 #include "gtk/web_page_link.h"
 #include "host_configuration.h"
 
@@ -32,6 +33,7 @@ struct MainWindowParts {
   const assets::PageRequestHandler& pages;
   bridge::Router& router;
   WebPageLink& link;
+  OpenWindow& openWindow;  // told of the window and its view once they exist
   // Native paths of files and folders dropped on the window.
   std::function<void(const std::vector<std::string>&)> onFilesDropped;
   std::function<void()> onClosed;

@@ -13,12 +13,14 @@ using bridge::Json;
 // The way back for one message: its WebKit reply, valid only for the document
 // that sent the message. Everything WebKit is touched on the main thread.
 struct PendingReply {
-  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback)
+  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback,
+               std::string document)
       : link(link),
         reply(webkit_script_message_reply_ref(reply)),
         context(JSC_CONTEXT(g_object_ref(context))),
         generation(link.generation()),
-        callback(callback) {
+        callback(callback),
+        document(std::move(document)) {
     link.callStarted();
   }
   ~PendingReply() {
@@ -27,9 +29,10 @@ struct PendingReply {
     link.callEnded();
   }
 
-  void deliver(const Json& answer) {
+  void deliver(Json answer) {
     if (!link.view()) return;
     if (link.generation() == generation) {
+      if (!document.empty()) answer["document"] = document;
       // The answer goes as its JSON text, which the bridge script parses: a
       // string crosses into the page far faster than an object graph.
       std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -48,6 +51,7 @@ struct PendingReply {
   JSCContext* context;
   unsigned generation;
   bridge::CallbackId callback;  // names the call in a warning
+  std::string document;          // the calling document's token, named in the answer
 };
 
 // A worker's answer handed to the waiting main thread, with the reply it is
@@ -72,14 +76,14 @@ class WebCallReply final : public bridge::CallReply {
     // waiting for it, else through the event loop.
     if (g_main_context_is_owner(g_main_context_default())) {
       handoff_->close();
-      pending_->deliver(reply);
+      pending_->deliver(std::move(reply));
       pending_.reset();
       return;
     }
     QuickReply quick{std::move(pending_), std::move(reply)};
     if (handoff_->offer(quick)) return;
     WebPageLink& link = quick.pending->link;
-    link.mainThread().post([quick = std::move(quick)] { quick.pending->deliver(quick.answer); });
+    link.mainThread().post([quick = std::move(quick)]() mutable { quick.pending->deliver(std::move(quick.answer)); });
   }
 
  private:
@@ -89,8 +93,7 @@ class WebCallReply final : public bridge::CallReply {
 
 }  // namespace
 
-void WebPageLink::attach(WebKitWebView* view, WebKitUserContentManager* manager, bridge::Router& router) {
-  view_ = view;
+void WebPageLink::attach(WebKitUserContentManager* manager, bridge::Router& router) {
   router_ = &router;
   g_signal_connect(manager, "script-message-with-reply-received::tarnwick", G_CALLBACK(onMessage), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "tarnwick", nullptr);
@@ -99,10 +102,11 @@ void WebPageLink::attach(WebKitWebView* view, WebKitUserContentManager* manager,
 gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                 gpointer data) {
   auto& self = *static_cast<WebPageLink*>(data);
-  if (!self.view_) return FALSE;
+  WebKitWebView* view = self.view();
+  if (!view) return FALSE;
   // Messages carry no frame or origin of their own: the bridge lives only in
   // the top frame, whose address is the view's.
-  const char* uri = webkit_web_view_get_uri(self.view_);
+  const char* uri = webkit_web_view_get_uri(view);
   std::string text;
   if (jsc_value_is_string(value)) {
     char* raw = jsc_value_to_string(value);
@@ -111,20 +115,31 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
   }
   auto decoded = bridge::decodeHostCall(text);
   bridge::CallbackId callback = decoded ? decoded->callback : 0;
-  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback);
+  std::string document = decoded ? decoded->document : std::string();
+  DocumentLink& caller = self.documentFor(document);
+  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback, std::move(document));
   auto handoff = std::make_shared<ReplyHandoff>();
   self.router_->route(uri ? uri : "", std::move(decoded),
-                      bridge::Answer(std::make_unique<WebCallReply>(pending, handoff)), self.documents_.back());
+                      bridge::Answer(std::make_unique<WebCallReply>(pending, handoff)), caller);
   // A page awaiting this one call gets a quick answer without a second trip
   // through the event loop; with other calls outstanding nothing is held up.
   auto limit = self.callsInFlight_ == 1 ? kQuickAnswerWait : std::chrono::microseconds::zero();
-  if (auto quick = handoff->await(limit, kQuickAnswerSpin)) quick->pending->deliver(quick->answer);
+  if (auto quick = handoff->await(limit, kQuickAnswerSpin)) quick->pending->deliver(std::move(quick->answer));
   return TRUE;
 }
 
-void WebPageLink::runCallback(bridge::CallbackId callback, const Json& payload, std::function<void()> done) {
+WebPageLink::DocumentLink& WebPageLink::documentFor(const std::string& token) {
+  // The current document's links are the last ones made; a page sends one
+  // token, so this finds it at once.
+  for (auto it = documents_.rbegin(); it != documents_.rend() && it->generation() == generation_; ++it)
+    if (it->token() == token) return *it;
+  return documents_.emplace_back(*this, generation_, token);
+}
+
+void WebPageLink::runCallback(bridge::CallbackId callback, const std::string& token, const Json& payload,
+                              std::function<void()> done) {
   evaluate("window.tarnwickBridge && window.tarnwickBridge.run(" + std::to_string(callback) + "," +
-               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")",
+               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + "," + Json(token).dump() + ")",
            std::move(done));
 }
 
@@ -133,13 +148,14 @@ void WebPageLink::dropStaleAnswer(bridge::CallbackId call) {
 }
 
 void WebPageLink::evaluate(const std::string& script, std::function<void()> done) {
-  if (!view_) {
+  WebKitWebView* view = this->view();
+  if (!view) {
     done();
     return;
   }
   auto* pending = new std::function<void()>(std::move(done));
   webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
         auto* finished = static_cast<std::function<void()>*>(data);
         if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
@@ -151,19 +167,20 @@ void WebPageLink::evaluate(const std::string& script, std::function<void()> done
 }
 
 void WebPageLink::emit(bridge::CallbackId callback, Json payload, std::function<void()> handedOver) {
-  emitTo(std::nullopt, callback, std::move(payload), std::move(handedOver));
+  emitTo(std::nullopt, {}, callback, std::move(payload), std::move(handedOver));
 }
 
-void WebPageLink::emitTo(std::optional<unsigned> generation, bridge::CallbackId callback, Json payload,
-                         std::function<void()> handedOver) {
-  mainThread_.post([this, generation, callback, payload = std::move(payload),
+void WebPageLink::emitTo(std::optional<unsigned> generation, std::string token, bridge::CallbackId callback,
+                         Json payload, std::function<void()> handedOver) {
+  mainThread_.post([this, generation, token = std::move(token), callback, payload = std::move(payload),
                     handedOver = std::move(handedOver)]() mutable {
     if (generation && *generation != generation_) {
       handedOver();  // the document that registered the callback is gone
       return;
     }
+    if (!generation && !documents_.empty()) token = documents_.back().token();
     ++eventsInFlight_;
-    runCallback(callback, payload, [this] {
+    runCallback(callback, token, payload, [this] {
       --eventsInFlight_;
       if (!heldProducers_.empty()) {
         auto next = std::move(heldProducers_.front());

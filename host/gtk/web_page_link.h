@@ -15,29 +15,35 @@
 #include "bridge/page_link.h"
 #include "bridge/router.h"
 #include "gtk/main_thread.h"
+#include "gtk/open_window.h"
 
 namespace tarnwick::gtk {
 
 // Each document that the view shows is one generation: a page callback handle
 // means something only in the document that registered it, so answers and
 // events for a replaced document are dropped here, never run by their handle
-// in the document that replaced it.
+// in the document that replaced it. The host hears of a new document only
+// after the web process has made it, so each answer and event also names the
+// token of the document whose call it serves, and the document drops what
+// names another: the generation saves the work, the token decides.
 class WebPageLink final : public bridge::PageLink {
  public:
-  explicit WebPageLink(MainThread& mainThread) : mainThread_(mainThread) { documents_.emplace_back(*this, 0); }
+  // `window` says whether the view that shows the documents is still there.
+  WebPageLink(MainThread& mainThread, const OpenWindow& window) : mainThread_(mainThread), window_(window) {}
 
-  // Connects the message channel of `manager` to the router; `view` shows the
-  // documents that send the messages. Main thread.
-  void attach(WebKitWebView* view, WebKitUserContentManager* manager, bridge::Router& router);
+  // Connects the message channel of `manager` to the router. Main thread.
+  void attach(WebKitUserContentManager* manager, bridge::Router& router);
   // A new document has replaced the old one. Main thread.
-  void documentCommitted() { documents_.emplace_back(*this, ++generation_); }
-  void detach() { view_ = nullptr; }
+  void documentCommitted() { ++generation_; }
 
-  // Sends to the current document, whichever it is.
+  // Sends to the current document, whichever it is, naming the token of the
+  // latest document that has called.
   void emit(bridge::CallbackId callback, bridge::Json payload, std::function<void()> handedOver) override;
 
-  // Runs a page callback by handle in the current document. Main thread.
-  void runCallback(bridge::CallbackId callback, const bridge::Json& payload, std::function<void()> done);
+  // Runs a page callback by handle in the current document, if that is the
+  // document of `token`. Main thread.
+  void runCallback(bridge::CallbackId callback, const std::string& token, const bridge::Json& payload,
+                   std::function<void()> done);
   // Drops the answer for a call of a replaced document, with a warning on the
   // current document's console. Main thread.
   void dropStaleAnswer(bridge::CallbackId call);
@@ -47,7 +53,8 @@ class WebPageLink final : public bridge::PageLink {
   void callEnded() { --callsInFlight_; }
 
   unsigned generation() const { return generation_; }
-  WebKitWebView* view() const { return view_; }
+  // The view, or null once the window is gone. Main thread.
+  WebKitWebView* view() const { return window_.view(); }
   MainThread& mainThread() { return mainThread_; }
 
  private:
@@ -55,21 +62,28 @@ class WebPageLink final : public bridge::PageLink {
   // document has replaced it.
   class DocumentLink final : public bridge::PageLink {
    public:
-    DocumentLink(WebPageLink& link, unsigned generation) : link_(link), generation_(generation) {}
+    DocumentLink(WebPageLink& link, unsigned generation, std::string token)
+        : link_(link), generation_(generation), token_(std::move(token)) {}
     void emit(bridge::CallbackId callback, bridge::Json payload, std::function<void()> handedOver) override {
-      link_.emitTo(generation_, callback, std::move(payload), std::move(handedOver));
+      link_.emitTo(generation_, token_, callback, std::move(payload), std::move(handedOver));
     }
+    unsigned generation() const { return generation_; }
+    const std::string& token() const { return token_; }
 
    private:
     WebPageLink& link_;
     const unsigned generation_;
+    const std::string token_;
   };
 
   static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self);
-  // Sends an event to the document of `generation`, if it is still shown.
-  void emitTo(std::optional<unsigned> generation, bridge::CallbackId callback, bridge::Json payload,
-              std::function<void()> handedOver);
+  // The link of the current document whose calls carry `token`. Main thread.
+  DocumentLink& documentFor(const std::string& token);
+  // Sends an event to the document of `generation` and `token`, if it is
+  // still shown; with no generation, to the current document.
+  void emitTo(std::optional<unsigned> generation, std::string token, bridge::CallbackId callback,
+              bridge::Json payload, std::function<void()> handedOver);
   void evaluate(const std::string& script, std::function<void()> done);
 
   // How long the main thread waits for a worker's answer to the only call in
@@ -88,11 +102,12 @@ class WebPageLink final : public bridge::PageLink {
   std::deque<std::function<void()>> heldProducers_;
 
   MainThread& mainThread_;
-  WebKitWebView* view_ = nullptr;
+  const OpenWindow& window_;
   bridge::Router* router_ = nullptr;
   unsigned generation_ = 0;
-  // One per document shown so far, kept for the life of the link: a running
-  // program's readers may hold one long after its document is gone.
+  // One per document that has called so far (one per token it sent), kept
+  // for the life of the link: a running program's readers may hold one long
+  // after its document is gone.
   std::list<DocumentLink> documents_;
 };
 

@@ -17,7 +17,7 @@
 #include "services/shell/child_table.h"
 #include "services/shell/program_scope.h"
 #include "services/shell/shell_module.h"
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::startup {
 namespace {

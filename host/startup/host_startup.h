@@ -3,6 +3,14 @@
 // window of the platform's window layer and its event loop, then the end of
 // the programs the page started. A platform's main builds its window layer
 // and hands it to runHost.
+//
+// Lifetime: everything runHost builds (the configuration and scopes, the
+// modules, the router, the worker pool, the window layer with its window,
+// page link and dialog presenter) lives until the process ends. runHost never
+// returns and ends the process by _Exit once the loop is over and the page's
+// programs have been ended: none of them is destroyed, and no thread is
+// joined. What must end before that (the window, a document's callbacks) is
+// told so where it ends, not by a destructor.
 #pragma once
 
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "result.h"
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::win32 {
 

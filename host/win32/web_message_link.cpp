@@ -15,25 +15,25 @@ using bridge::Json;
 // document the call came from.
 class WebCallReply final : public bridge::CallReply {
  public:
-  WebCallReply(WebMessageLink& link, unsigned generation, bridge::CallbackId callback, bridge::CallbackId error)
-      : link_(link), generation_(generation), callback_(callback), error_(error) {}
+  WebCallReply(WebMessageLink& link, unsigned generation, std::string token, bridge::CallbackId callback)
+      : link_(link), generation_(generation), token_(std::move(token)), callback_(callback) {}
 
   void deliver(Result<Json> answer) override {
     if (link_.mainThread().isCurrent()) {
-      link_.answer(generation_, callback_, error_, std::move(answer));
+      link_.answer(generation_, token_, callback_, std::move(answer));
       return;
     }
-    link_.mainThread().post([&link = link_, generation = generation_, callback = callback_, error = error_,
+    link_.mainThread().post([&link = link_, generation = generation_, token = token_, callback = callback_,
                              answer = std::move(answer)]() mutable {
-      link.answer(generation, callback, error, std::move(answer));
+      link.answer(generation, token, callback, std::move(answer));
     });
   }
 
  private:
   WebMessageLink& link_;
   const unsigned generation_;
+  const std::string token_;
   const bridge::CallbackId callback_;
-  const bridge::CallbackId error_;
 };
 
 // A string that WebView2 allocated for the caller.
@@ -74,39 +74,52 @@ HRESULT WebMessageLink::onMessage(ICoreWebView2WebMessageReceivedEventArgs* args
   if (SUCCEEDED(args->TryGetWebMessageAsString(&message))) text = takeString(message);
   auto decoded = bridge::decodeHostCall(text);
   const bridge::CallbackId callback = decoded ? decoded->callback : 0;
-  const bridge::CallbackId error = decoded ? decoded->error : 0;
+  std::string token = decoded ? decoded->document : std::string();
+  DocumentLink& caller = documentFor(token);
   router_->route(document, std::move(decoded),
-                 bridge::Answer(std::make_unique<WebCallReply>(*this, generation_, callback, error)),
-                 documents_.back());
+                 bridge::Answer(std::make_unique<WebCallReply>(*this, generation_, std::move(token), callback)), caller);
   return S_OK;
 }
 
-void WebMessageLink::answer(unsigned generation, bridge::CallbackId callback, bridge::CallbackId error,
+WebMessageLink::DocumentLink& WebMessageLink::documentFor(const std::string& token) {
+  // The current document's links are the last ones made; a page sends one
+  // token, so this finds it at once.
+  for (auto it = documents_.rbegin(); it != documents_.rend() && it->generation() == generation_; ++it)
+    if (it->token() == token) return *it;
+  return documents_.emplace_back(*this, generation_, token);
+}
+
+void WebMessageLink::answer(unsigned generation, const std::string& token, bridge::CallbackId callback,
                             Result<Json> value) {
-  if (!view_) return;
+  // A message that did not decode names no call to answer.
+  if (!view_ || callback == 0) return;
   if (generation != generation_) {
     // The calling document is gone. Its handles may well be in use in the
     // new one, which must not receive this answer.
-    if (callback != 0) post(Json{{"warning", bridge::staleAnswerWarning(callback)}});
+    post(Json{{"warning", bridge::staleAnswerWarning(callback)}});
     return;
   }
+  Json message{{"document", token}, {"call", callback}, {"ok", value.ok()}};
   if (value)
-    post(Json{{"callback", callback}, {"payload", std::move(value.value())}});
-  else if (error != 0)
-    post(Json{{"callback", error}, {"payload", value.error()}});
+    message["value"] = std::move(value.value());
+  else
+    message["error"] = value.error();
+  post(message);
 }
 
 void WebMessageLink::emit(bridge::CallbackId callback, Json payload, std::function<void()> handedOver) {
-  emitTo(std::nullopt, callback, std::move(payload), std::move(handedOver));
+  emitTo(std::nullopt, {}, callback, std::move(payload), std::move(handedOver));
 }
 
-void WebMessageLink::emitTo(std::optional<unsigned> generation, bridge::CallbackId callback, Json payload,
-                            std::function<void()> handedOver) {
-  mainThread_.post([this, generation, callback, payload = std::move(payload),
+void WebMessageLink::emitTo(std::optional<unsigned> generation, std::string token, bridge::CallbackId callback,
+                            Json payload, std::function<void()> handedOver) {
+  mainThread_.post([this, generation, token = std::move(token), callback, payload = std::move(payload),
                     handedOver = std::move(handedOver)]() mutable {
     // An event for a replaced document is dropped; either way the producer
     // may go on once the main thread has taken the event.
-    if (!generation || *generation == generation_) post(Json{{"callback", callback}, {"payload", std::move(payload)}});
+    if (!generation && !documents_.empty()) token = documents_.back().token();
+    if (!generation || *generation == generation_)
+      post(Json{{"document", std::move(token)}, {"callback", callback}, {"payload", std::move(payload)}});
     handedOver();
   });
 }

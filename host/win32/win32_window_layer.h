@@ -1,6 +1,12 @@
 // The window layer on Windows: the main window, its WebView2 web view, the
 // main-thread dispatcher (a message-only window) and the thread's message
 // loop.
+//
+// Lifetime: the layer and all it holds end with the process (runHost ends it
+// by _Exit). The window ends before that, when the user closes it, on the
+// main thread (WM_DESTROY): the web view goes with it, the link stops
+// posting and the boxes are given no owner from then on. Tasks still queued
+// for the main thread when the loop ends never run.
 #pragma once
 
 #include <atomic>

@@ -1,15 +1,23 @@
 // The message channel between the page and the host: the one the web view
 // offers. WebView2 gives `window.chrome.webview`, whose host answers arrive
 // later as messages; WebKitGTK gives the `tarnwick` script message handler,
-// whose reply is the answer itself.
+// whose reply is the answer itself. Every answer and event names the
+// document it is meant for, by the token that document's calls carry.
 
 /**
  * @typedef {object} Channel
  * @property {'webview2'|'webkit'} kind
  * @property {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
  *   answer's JSON text, or with nothing when the answer comes as a message
- * @property {(bridge: { run: (id: number, payload: any) => void }, log?: Console) => void} listen
+ * @property {(bridge: Bridge, log?: Console) => void} listen
  *   delivers the host's messages to the bridge from then on
+ */
+
+/**
+ * @typedef {object} Bridge
+ * @property {(id: number, payload: any, document: string) => void} run runs a registered callback
+ * @property {(call: number, reply: { document: string, ok: boolean, value?: any, error?: string }) => void} answer
+ *   answers the call of that result handle
  */
 
 /**
@@ -26,12 +34,14 @@ export function openChannel(scope) {
         webview.postMessage(text)
         return Promise.resolve(null)
       },
-      // The host sends `{ callback, payload }` to run a page callback, and
-      // `{ warning }` for the page's console.
+      // The host sends `{ document, call, ok, value }` or `{ document, call,
+      // ok, error }` to answer a call, `{ document, callback, payload }` to
+      // run a page callback, and `{ warning }` for the page's console.
       listen(bridge, log = console) {
         webview.addEventListener('message', ({ data }) => {
           if (typeof data?.warning === 'string') log.warn(data.warning)
-          else if (typeof data?.callback === 'number') bridge.run(data.callback, data.payload)
+          else if (typeof data?.call === 'number') bridge.answer(data.call, data)
+          else if (typeof data?.callback === 'number') bridge.run(data.callback, data.payload, data.document)
         })
       },
     }

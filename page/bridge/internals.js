@@ -2,23 +2,37 @@
 // host injects before the page's own scripts.
 
 /**
+ * Draws the identity of one document: every call carries it, and every
+ * answer and event the host sends back names it, so that what was meant for
+ * a document that has since been replaced is recognised here, whatever the
+ * host knew when it sent it.
+ * @param {{ getRandomValues: (array: Uint32Array) => Uint32Array }} [random]
+ * @returns {string} 32 hexadecimal digits
+ */
+export function drawDocumentToken(random = globalThis.crypto) {
+  return Array.from(random.getRandomValues(new Uint32Array(4)), (word) => word.toString(16).padStart(8, '0')).join('')
+}
+
+/**
  * Creates the bridge over a message channel.
  * @param {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
- *   host's reply: the JSON text of `{ ok, value }` or `{ ok, error }`, or nothing when the answer comes by callback
- * @param {Console} [log] where a run of a callback that does not exist is reported
+ *   host's reply: the JSON text of `{ document, ok, value }` or `{ document, ok, error }`, or nothing when the
+ *   answer comes later as a message
+ * @param {Console} [log] where a dropped answer or event is reported
+ * @param {string} [document] this document's token
  */
-export function createBridge(post, log = console) {
+export function createBridge(post, log = console, document = drawDocumentToken()) {
   /** @type {Map<number, (payload: any) => void>} the page's registered callbacks */
   const callbacks = new Map()
   // The calls awaiting their answer, by their result handle; a call's failure
   // handle is always the next number, so one entry stands for both.
   /** @type {Map<number, { resolve: (value: any) => void, reject: (text: any) => void }>} */
   const calls = new Map()
-  // The host drops answers meant for a document that has been replaced, so
-  // handles need only be unique within this document.
+  // Handles need only be unique within this document: what the host sends
+  // for another document names that document's token and is dropped here.
   let nextId = 1
 
-  return { call, register, run }
+  return { call, register, run, answer }
 
   function register(callback, once = false) {
     const id = nextId++
@@ -26,24 +40,34 @@ export function createBridge(post, log = console) {
     return id
   }
 
-  // Runs a callback for the host: a registered one, or one of the two
-  // handles of a call. A handle that is gone (a second answer for one call,
-  // an event after its run was dropped) changes nothing.
-  function run(id, payload) {
+  // Runs a registered callback for the host (a streaming call's event), when
+  // the host sent it for this document. A handle that is gone (an event
+  // after its run was dropped) changes nothing.
+  function run(id, payload, from) {
+    if (from !== document) {
+      log.warn(`event for callback ${id} arrived after the page was replaced; dropped`)
+      return
+    }
     const callback = callbacks.get(id)
     if (callback) return callback(payload)
-    if (settle(id, true, payload) || settle(id - 1, false, payload)) return
     log.warn(`callback ${id} does not exist in this page; dropped`)
   }
 
-  // Answers the call of result handle `id`, once; false when there is none.
-  function settle(id, ok, payload) {
+  // Answers the call of result handle `id` with the host's reply
+  // `{ document, ok, value }` or `{ document, ok, error }`, once.
+  function answer(id, reply, from = reply?.document) {
+    if (from !== document) {
+      log.warn(`answer for call ${id} arrived after the page was replaced; dropped`)
+      return
+    }
     const pending = calls.get(id)
-    if (!pending) return false
+    if (!pending) {
+      log.warn(`callback ${id} does not exist in this page; dropped`)
+      return
+    }
     calls.delete(id)
-    if (ok) pending.resolve(payload)
-    else pending.reject(payload)
-    return true
+    if (reply.ok) pending.resolve(reply.value)
+    else pending.reject(reply.error)
   }
 
   function call(module, cmd, args = {}) {
@@ -54,17 +78,17 @@ export function createBridge(post, log = console) {
     message.cmd = cmd
     message.callback = callback
     message.error = error
+    message.document = document
     if (module !== null && module !== undefined) message.module = module
-    const answer = new Promise((resolve, reject) => calls.set(callback, { resolve, reject }))
+    const answered = new Promise((resolve, reject) => calls.set(callback, { resolve, reject }))
     // The reply is the answer's JSON text: one string crosses from the host
     // to the page far faster than the object it spells.
     post(JSON.stringify(message)).then(
       (reply) => {
-        if (!reply) return  // answered later, by callback
-        const { ok, value, error: text } = JSON.parse(reply)
-        settle(callback, ok, ok ? value : text)
+        if (reply) answer(callback, JSON.parse(reply))
+        // else answered later, by message
       },
-      (failure) => settle(callback, false, String(failure)))
-    return answer
+      (failure) => answer(callback, { ok: false, error: String(failure) }, document))
+    return answered
   }
 }

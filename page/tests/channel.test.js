@@ -3,6 +3,8 @@ import assert from 'node:assert/strict'
 import { openChannel } from '../bridge/channel.js'
 import { createBridge } from '../bridge/internals.js'
 
+const token = '0123456789abcdef'.repeat(2)
+
 // A stand-in for WebView2's `chrome.webview`: records what the page posts and
 // delivers the host's messages to the listeners.
 function fakeWebView2() {
@@ -33,18 +35,19 @@ describe('the bridge picks the channel that the web view offers', () => {
     const channel = openChannel({ chrome: { webview: fake.webview } })
     assert.equal(channel.kind, 'webview2')
     const warnings = []
-    const bridge = createBridge(channel.post)
+    const bridge = createBridge(channel.post, { warn: (line) => warnings.push(line) }, token)
     channel.listen(bridge, { warn: (line) => warnings.push(line) })
 
     const events = []
     const onEvent = bridge.register((payload) => events.push(payload))
     const answer = bridge.call('Fs', 'exists', { path: 'C:\\Users' })
     const sent = JSON.parse(fake.posted[0])
-    assert.deepEqual({ module: sent.module, cmd: sent.cmd, path: sent.path }, { module: 'Fs', cmd: 'exists', path: 'C:\\Users' })
+    assert.deepEqual({ module: sent.module, cmd: sent.cmd, path: sent.path, document: sent.document },
+      { module: 'Fs', cmd: 'exists', path: 'C:\\Users', document: token })
 
-    fake.hostSends({ callback: onEvent, payload: { event: 'Stdout', payload: 'line' } })
+    fake.hostSends({ document: token, callback: onEvent, payload: { event: 'Stdout', payload: 'line' } })
     fake.hostSends({ warning: 'answer for call 7 arrived after the page was replaced; dropped' })
-    fake.hostSends({ callback: sent.callback, payload: true })
+    fake.hostSends({ document: token, call: sent.callback, ok: true, value: true })
     assert.equal(await answer, true)
     assert.deepEqual(events, [{ event: 'Stdout', payload: 'line' }])
     assert.deepEqual(warnings, ['answer for call 7 arrived after the page was replaced; dropped'])
@@ -53,18 +56,43 @@ describe('the bridge picks the channel that the web view offers', () => {
   test('WebView2: a failure answer rejects the call with the host text', async () => {
     const fake = fakeWebView2()
     const channel = openChannel({ chrome: { webview: fake.webview } })
-    const bridge = createBridge(channel.post)
+    const bridge = createBridge(channel.post, { warn() {} }, token)
     channel.listen(bridge, { warn() {} })
     const answer = bridge.call(null, 'nothing')
-    fake.hostSends({ callback: JSON.parse(fake.posted[0]).error, payload: 'command nothing not found' })
+    fake.hostSends({ document: token, call: JSON.parse(fake.posted[0]).callback, ok: false, error: 'command nothing not found' })
     await assert.rejects(answer, (text) => text === 'command nothing not found')
   })
 
+  test('WebView2: messages for another document reach no call and no callback', async () => {
+    const fake = fakeWebView2()
+    const channel = openChannel({ chrome: { webview: fake.webview } })
+    const warnings = []
+    const bridge = createBridge(channel.post, { warn: (line) => warnings.push(line) }, token)
+    channel.listen(bridge)
+    const events = []
+    const onEvent = bridge.register((payload) => events.push(payload))
+    let settled = false
+    const answer = bridge.call(null, 'get_executable_name').finally(() => { settled = true })
+    const { callback } = JSON.parse(fake.posted[0])
+    const replaced = 'f'.repeat(32)
+    fake.hostSends({ document: replaced, callback: onEvent, payload: { event: 'Terminated', payload: { code: 0 } } })
+    fake.hostSends({ document: replaced, call: callback, ok: true, value: 'stale' })
+    await new Promise((resolve) => setImmediate(resolve))
+    assert.deepEqual(events, [])
+    assert.equal(settled, false)
+    assert.deepEqual(warnings, [
+      `event for callback ${onEvent} arrived after the page was replaced; dropped`,
+      `answer for call ${callback} arrived after the page was replaced; dropped`,
+    ])
+    fake.hostSends({ document: token, call: callback, ok: true, value: 'own' })
+    assert.equal(await answer, 'own')
+  })
+
   test('WebKit: the script message handler carries calls, its reply is the answer', async () => {
-    const fake = fakeWebKitHandler(JSON.stringify({ ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' }))
+    const fake = fakeWebKitHandler(JSON.stringify({ document: token, ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' }))
     const channel = openChannel({ webkit: { messageHandlers: { tarnwick: fake.handler } } })
     assert.equal(channel.kind, 'webkit')
-    const bridge = createBridge(channel.post)
+    const bridge = createBridge(channel.post, console, token)
     channel.listen(bridge)
     assert.equal(await bridge.call(null, 'get_executable_name'), 'C:\\Tarnwick\\tarnwick.exe')
     assert.equal(JSON.parse(fake.posted[0]).cmd, 'get_executable_name')

@@ -19,8 +19,8 @@
 #include "recording_page.h"
 #include "services/dialog/dialog_presenter.h"
 #include "services/shell/child_table.h"
-#include "task_runner.h"
 #include "temporary_drive.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick::testing {
 

@@ -18,8 +18,8 @@
 #include "recording_page.h"
 #include "services/shell/program_scope.h"
 #include "services/shell/shell_module.h"
-#include "standby_threads.h"
 #include "test_child.h"
+#include "threads/standby_threads.h"
 
 namespace tarnwick::services {
 namespace {

@@ -161,8 +161,13 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   for (const auto& file : {dropped, inFolder, foreign}) std::ofstream(nativePath(file)) << "dropped";
 
   const std::string page = "https://tarnwick.localhost/";
-  const auto existsCall = [](const std::string& path) {
-    return R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(path) + R"(,"options":{},)";
+  // Every call names its document's token, and every answer and event the
+  // host posts for it names the same.
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  const std::string elsewhere = "fedcba9876543210fedcba9876543210";
+  const auto existsCall = [&token](const std::string& path) {
+    return R"( {"module":"Fs","cmd":"exists","path":)" + jsonText(path) + R"(,"options":{},"document":")" + token +
+           R"(",)";
   };
   const std::string exists = existsCall(dropped);
   std::ostringstream scenario;
@@ -170,8 +175,10 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << "window\n"
       << "window-background\n"
       << "request " << page << "\n"
-      << "message " << page << R"( {"cmd":"get_executable_name","callback":1,"error":2})" << "\n"
-      << "message https://elsewhere.example/ " << R"({"cmd":"get_executable_name","callback":3,"error":4})" << "\n"
+      << "message " << page << R"( {"cmd":"get_executable_name","callback":1,"error":2,"document":")" << token
+      << R"("})" << "\n"
+      << "message https://elsewhere.example/ " << R"({"cmd":"get_executable_name","callback":3,"error":4,"document":")"
+      << elsewhere << R"("})" << "\n"
       << "navigate https://elsewhere.example/\n"
       << "navigate " << page << "index.html\n"
       << "new-window https://elsewhere.example/\n"
@@ -183,17 +190,19 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << "message " << page << existsCall(inFolder) << R"("callback":20,"error":21})" << "\n"
       << "message " << page << existsCall(foreign) << R"("callback":22,"error":23})" << "\n"
       << "message " << page
-      << R"( {"module":"Shell","cmd":"execute","program":"cleaner","args":["--child","sleep","600000"],"options":{},"onEventFn":9,"callback":10,"error":11})"
+      << R"( {"module":"Shell","cmd":"execute","program":"cleaner","args":["--child","ready-then-sleep","600000"],)"
+      << R"("options":{},"onEventFn":9,"callback":10,"error":11,"document":")" << token << R"("})"
       << "\n"
-      << "await-posts 7\n"
+      << "await-posts 8\n"
       << "done calls\n"
       // A box that the user closes only after the page has been replaced.
       << "message " << page
-      << R"( {"module":"Dialog","cmd":"askDialog","message":"Go on?","title":"Stale box","callback":12,"error":13})"
+      << R"( {"module":"Dialog","cmd":"askDialog","message":"Go on?","title":"Stale box","callback":12,"error":13,)"
+      << R"("document":")" << token << R"("})"
       << "\n"
       << "new-document\n"
       << "done replaced\n"
-      << "await-posts 8\n"
+      << "await-posts 9\n"
       << "done answered\n";
 
   const HostRun run(scenario.str());
@@ -230,9 +239,12 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
 
   // The custom command answers with the executable's path; another origin is
   // refused with the window label.
-  EXPECT_NE(indexOf(lines, R"(posted {"callback":1,"payload":)" + jsonText(host) + "}"), -1) << all;
-  EXPECT_NE(indexOf(lines, R"(posted {"callback":4,"payload":"window `main` refused a call from the document at )"
-                               R"(https://elsewhere.example/: only the page origin may call the host"})"),
+  EXPECT_NE(indexOf(lines, R"(posted {"call":1,"document":")" + token + R"(","ok":true,"value":)" + jsonText(host) + "}"),
+            -1)
+      << all;
+  EXPECT_NE(indexOf(lines, R"(posted {"call":3,"document":")" + elsewhere +
+                               R"(","error":"window `main` refused a call from the document at )"
+                               R"(https://elsewhere.example/: only the page origin may call the host","ok":false})"),
             -1)
       << all;
   // Navigation stays on the page origin; no window opens.
@@ -247,15 +259,23 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
     EXPECT_NE(indexOf(lines, line), -1) << line << "\n" << all;
   // The files dropped on the page are admitted from then on, a folder with
   // its entries; a drop posted by another document is not.
-  EXPECT_NE(indexOf(lines, R"(posted {"callback":6,"payload":"path not allowed on the configured scope: )"), -1) << all;
-  EXPECT_NE(indexOf(lines, R"(posted {"callback":7,"payload":true})"), -1) << all;
-  EXPECT_NE(indexOf(lines, R"(posted {"callback":20,"payload":true})"), -1) << all;
-  EXPECT_NE(indexOf(lines, R"(posted {"callback":23,"payload":"path not allowed on the configured scope: )"), -1) << all;
+  const auto answered = [&token](int call, const std::string& rest) {
+    return R"(posted {"call":)" + std::to_string(call) + R"(,"document":")" + token + R"(",)" + rest;
+  };
+  EXPECT_NE(indexOf(lines, answered(5, R"("error":"path not allowed on the configured scope: )")), -1) << all;
+  EXPECT_NE(indexOf(lines, answered(7, R"("ok":true,"value":true})")), -1) << all;
+  EXPECT_NE(indexOf(lines, answered(20, R"("ok":true,"value":true})")), -1) << all;
+  EXPECT_NE(indexOf(lines, answered(22, R"("error":"path not allowed on the configured scope: )")), -1) << all;
 
-  // The program the page started, and its end with the window.
-  const auto started = indexOf(lines, R"(posted {"callback":10,"payload":)");
+  // The program the page started, its event, and its end with the window.
+  const std::string startedPrefix = R"(posted {"call":10,"document":")" + token + R"(","ok":true,"value":)";
+  const auto started = indexOf(lines, startedPrefix);
   ASSERT_NE(started, -1) << all;
-  const DWORD childId = std::stoul(lines[started].substr(std::string(R"(posted {"callback":10,"payload":)").size()));
+  const DWORD childId = std::stoul(lines[started].substr(startedPrefix.size()));
+  EXPECT_NE(indexOf(lines, R"(posted {"callback":9,"document":")" + token +
+                               R"(","payload":{"event":"Stdout","payload":"ready"}})"),
+            -1)
+      << all;
   HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, childId);
   ASSERT_NE(child, nullptr) << "the child " << childId << " is not running";
   EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -272,8 +292,7 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   lines = run.awaitRecord("done answered");
   EXPECT_NE(indexOf(lines, R"(posted {"warning":"answer for call 12 arrived after the page was replaced; dropped"})"),
             -1);
-  EXPECT_EQ(indexOf(lines, R"(posted {"callback":12,)"), -1);
-  EXPECT_EQ(indexOf(lines, R"(posted {"callback":13,)"), -1);
+  EXPECT_EQ(indexOf(lines, R"(posted {"call":12,)"), -1);
 
   HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
   ASSERT_NE(window, nullptr);

@@ -14,7 +14,8 @@
 namespace tarnwick::services::dialog {
 
 // `presenter` must outlive the module, whose end waits until every box it
-// opened has closed. `defaultTitle` (the product name) is the title of a box
+// opened has closed. The host's module never ends: the process ends (by
+// _Exit) with boxes still open, whose threads are not waited for. `defaultTitle` (the product name) is the title of a box
 // for which the page gives none.
 std::unique_ptr<Module> makeDialogModule(DialogPresenter& presenter, std::string defaultTitle);
 

@@ -8,7 +8,7 @@
 
 #include "services/shell/line_reader.h"
 #include "services/shell/output_events.h"
-#include "standby_threads.h"
+#include "threads/standby_threads.h"
 
 namespace tarnwick::services::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "task_runner.h"
+#include "threads/task_runner.h"
 
 namespace tarnwick {
 

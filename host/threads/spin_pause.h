@@ -1,5 +1,6 @@
 // One turn of a short spin-wait: tells the processor that the thread is
 // spinning, so that the other hardware thread of its core runs on meanwhile.
+// It holds nothing, so nothing of it has to end.
 #pragma once
 
 namespace tarnwick {

@@ -2,6 +2,10 @@
 // streams, the wait for its end): every task starts at once, on a thread of
 // its own. Starting a thread costs far more than waking one, so a thread
 // that has finished its task stands by for a while to take the next.
+//
+// Lifetime: the process's set (shared()) is never destroyed: the process
+// ends (by _Exit) with its threads standing by or at a task. A set of one's
+// own, as tests make, ends its threads and waits for them when destroyed.
 #pragma once
 
 #include <chrono>

@@ -1,6 +1,10 @@
 // Where work is carried out: the main thread (GTK's rule for everything that
 // touches the window) or the pool of worker threads that wait on programs,
 // files and dialogs.
+//
+// Lifetime: the host's pool is never destroyed. The process ends (runHost,
+// by _Exit) with its workers waiting or still at a call, which then gets no
+// answer; only tests destroy a pool, which finishes its queue and joins.
 #pragma once
 
 #include <condition_variable>
