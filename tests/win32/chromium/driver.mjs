@@ -48,15 +48,17 @@ export class ChromiumDriver {
   #loader = null
   #session = null
   #targetId = null
-  scale = 1
 
   /**
    * Starts Chromium and listens for the loader.
-   * @param {{scale?: number}} options the device scale factor the page is drawn at
+   * @param {{scale?: number, scripts?: string[]}} options the device scale factor the page is drawn at, and
+   *   scripts of the test's own (a probe) to run at the start of every document, after the web view's and
+   *   before the host's
    */
-  static async start({ scale = 1 } = {}) {
+  static async start({ scale = 1, scripts = [] } = {}) {
     const driver = new ChromiumDriver()
     driver.scale = scale
+    driver.scripts = scripts
     driver.profile = await mkdtemp(join(tmpdir(), 'tarnwick-chromium-'))
     const args = ['--remote-debugging-pipe', `--user-data-dir=${driver.profile}`, '--no-first-run',
       '--autoplay-policy=user-gesture-required', '--hide-scrollbars']
@@ -147,9 +149,10 @@ export class ChromiumDriver {
     this.#targetId = targetId
     this.#session = sessionId
     const send = (method, params = {}) => this.pipe.send(method, params, sessionId)
-    await Promise.all([send('Page.enable'), send('Runtime.enable'), send('Inspector.enable')])
+    await Promise.all([send('Page.enable'), send('Runtime.enable'), send('Inspector.enable'),
+      send('Page.setLifecycleEventsEnabled', { enabled: true })])
     await send('Runtime.addBinding', { name: bindingName })
-    await send('Page.addScriptToEvaluateOnNewDocument', { source: shim })
+    for (const source of [shim, ...this.scripts]) await send('Page.addScriptToEvaluateOnNewDocument', { source })
     // Windows the page opens are held before they load, for the host to refuse.
     await send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true })
     await this.#interceptRequests()
@@ -208,6 +211,11 @@ export class ChromiumDriver {
           this.#note(`document ${params.frame.url}`)
           this.#toLoader({ event: 'contentLoading' })
         }
+        return
+      case 'Page.lifecycleEvent':
+        // The first paint of a main-frame document, for the start figure.
+        if (params.frameId === this.#targetId && (params.name === 'firstPaint' || params.name === 'firstContentfulPaint'))
+          this.#note(`paint ${params.name}`)
         return
       case 'Runtime.executionContextCreated':
         this.#contexts.set(params.context.id, params.context.auxData?.frameId)
