@@ -11,6 +11,7 @@ Status openWithProgram(const std::filesystem::path& opener, const std::string& a
   request.program = opener;
   request.arguments = {address};
   request.discardStreams = true;  // nobody reads them; a browser may keep them open
+  request.letsWhatItStartsStay = true;  // the browser it starts stays
   auto spawned = spawn(request);
   if (!spawned) return fail(spawned.error());
   auto ended = spawned->process.wait();

@@ -1,4 +1,4 @@
-// Child processes with piped standard streams. This header holds no OS
+// Child processes with piped output streams. This header holds no OS
 // types; platform/posix/process_posix.cpp and platform/win32/ implement it.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,25 +40,6 @@ class ReadEnd {
   NativeHandle handle_ = kNoHandle;
 };
 
-// The host's end of a child's input pipe. Move-only; closes on destruction.
-class WriteEnd {
- public:
-  WriteEnd() = default;
-  explicit WriteEnd(NativeHandle handle) : handle_(handle) {}
-  WriteEnd(WriteEnd&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-  WriteEnd& operator=(WriteEnd&& other) noexcept;
-  ~WriteEnd() { close(); }
-
-  bool isOpen() const { return handle_ != kNoHandle; }
-  // Writes all bytes. A reader that has gone is an error, never a signal
-  // that ends the host.
-  Status write(std::string_view bytes);
-  void close();
-
- private:
-  NativeHandle handle_ = kNoHandle;
-};
-
 // How a child ended. On Windows only `code` is set (the 32-bit exit value);
 // on POSIX systems a child killed by a signal has `signal` and no `code`.
 struct ExitStatus {
@@ -67,22 +47,32 @@ struct ExitStatus {
   std::optional<int> signal;
 };
 
-// A started child. wait() and terminate() may run on different threads at the
-// same time; terminate() never touches a process that wait() has reaped.
+// A started child and the tree of programs it starts: the child heads a
+// process group of its own on POSIX systems and runs in a job object on
+// Windows, so that ending it ends everything it started (unless the request
+// lets what it starts stay). The child is reaped only when the ChildProcess
+// ends: until then its process id (and so its group's) cannot name another
+// process, and terminate() can end what the child left running after it has
+// ended. wait(), hasEnded() and terminate() may run on different threads at
+// the same time.
 class ChildProcess {
  public:
   struct State;  // defined by the platform file
   explicit ChildProcess(std::unique_ptr<State> state);
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) noexcept;
-  // Ends and reaps a child that was never waited for, so none is left behind.
+  // Ends the tree (the child too, if it still runs) and reaps the child, so
+  // nothing is left behind.
   ~ChildProcess();
 
   ProcessId id() const;
-  // Blocks until the child has ended; call once.
+  // Blocks until the child itself has ended; call once. What it started may
+  // still run.
   Result<ExitStatus> wait();
-  // Ends the child at once (exit code 1 on Windows, SIGKILL on POSIX).
-  // Does nothing once the child has been reaped.
+  // Whether the child itself has ended (or can no longer be waited for).
+  bool hasEnded();
+  // Ends the child, if it still runs, and everything of its tree at once:
+  // exit code 1 on Windows, SIGKILL on POSIX.
   Status terminate();
 
  private:
@@ -101,16 +91,23 @@ struct SpawnRequest {
   std::vector<std::string> arguments;
   std::optional<std::filesystem::path> workingFolder;  // else the host's own
   Environment environment;
-  // Connect the child's standard streams to the null device instead of pipes
+  // Connect the child's output and error to the null device instead of pipes
   // (for a program whose output nobody reads).
   bool discardStreams = false;
+  // For a program that hands its work to one that must stay (an opener that
+  // starts a browser): the child heads no tree, and what it starts is never
+  // ended with it.
+  bool letsWhatItStartsStay = false;
 };
 
+// The child's standard input is the null device, at its end from the start:
+// Windows PowerShell, given its commands with -Command, still reads its input
+// to the end before it exits, and a host that kept that input open would
+// wait for it forever.
 struct SpawnedChild {
   ChildProcess process;
-  WriteEnd input;   // the child's standard input
-  ReadEnd output;   // its standard output
-  ReadEnd errors;   // its standard error
+  ReadEnd output;  // its standard output
+  ReadEnd errors;  // its standard error
 };
 
 // Starts the program without a console window. Fails with the system's

@@ -50,7 +50,10 @@ export const survivors = [
 // children's own time out of a run.
 const powershell = `#!/bin/sh
 # Stand-in for Windows PowerShell: records its argument list and exits 0.
+# Like Windows PowerShell given -Command, it reads its standard input to the
+# end first: a host that leaves that input open waits for it forever.
 began=$(date +%s%N)
+cat >/dev/null
 args=$(node -e 'process.stdout.write(JSON.stringify(process.argv.slice(1)))' -- "$@") || exit
 ended=$(date +%s%N)
 printf '{"args":%s,"beganMs":%d.%06d,"endedMs":%d.%06d}\\n' "$args" \\

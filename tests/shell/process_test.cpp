@@ -19,6 +19,8 @@ namespace tarnwick::platform {
 namespace {
 
 using testing::awaitBlockedIn;
+using testing::awaitEnded;
+using testing::firstLine;
 using testing::childArguments;
 using testing::openDescriptorCount;
 using testing::readAll;
@@ -92,23 +94,31 @@ TEST(ProcessTest, ExitCodeOrSignal) {
 }
 
 TEST(ProcessTest, TerminateFromAnotherThreadEndsAWait) {
-  auto child = spawnOrDie(shell("exec sleep 30"));
-  Result<ExitStatus> ended = fail("not yet");
-  std::atomic<pid_t> waiterId{0};
-  std::thread waiter([&] {
-    waiterId = ::gettid();
-    ended = child.process.wait();
-  });
-  while (waiterId == 0) std::this_thread::yield();
-  // Ended only once the waiter is waiting, so that the end wakes the wait.
-  EXPECT_TRUE(awaitBlockedIn("/proc/self/task/" + std::to_string(waiterId), SYS_waitid));
-  ASSERT_TRUE(child.process.terminate().ok());
-  waiter.join();
-  ASSERT_TRUE(ended.ok()) << ended.error();
-  EXPECT_EQ(ended->signal, SIGKILL);
-  // Reaped: a later terminate has nothing to signal, and succeeds.
-  EXPECT_TRUE(child.process.terminate().ok());
-  EXPECT_FALSE(isOurChild(child.process.id()));
+  ProcessId pid = 0;
+  {
+    auto child = spawnOrDie(shell("exec sleep 30"));
+    pid = child.process.id();
+    Result<ExitStatus> ended = fail("not yet");
+    std::atomic<pid_t> waiterId{0};
+    std::thread waiter([&] {
+      waiterId = ::gettid();
+      ended = child.process.wait();
+    });
+    while (waiterId == 0) std::this_thread::yield();
+    // Ended only once the waiter is waiting, so that the end wakes the wait.
+    EXPECT_TRUE(awaitBlockedIn("/proc/self/task/" + std::to_string(waiterId), SYS_waitid));
+    EXPECT_FALSE(child.process.hasEnded());
+    ASSERT_TRUE(child.process.terminate().ok());
+    waiter.join();
+    ASSERT_TRUE(ended.ok()) << ended.error();
+    EXPECT_EQ(ended->signal, SIGKILL);
+    EXPECT_TRUE(child.process.hasEnded());
+    // Not reaped while the ChildProcess lives: its id still names it, and a
+    // later terminate (of what it left running) hits nobody else.
+    EXPECT_TRUE(child.process.terminate().ok());
+    EXPECT_TRUE(isOurChild(pid));
+  }
+  EXPECT_FALSE(isOurChild(pid));
 }
 
 TEST(ProcessTest, DroppedChildIsEndedAndReaped) {
@@ -121,30 +131,42 @@ TEST(ProcessTest, DroppedChildIsEndedAndReaped) {
   EXPECT_FALSE(isOurChild(pid));
 }
 
-TEST(ProcessTest, StandardInputReachesTheChild) {
-  auto child = spawnOrDie(shell("read line; echo \"got $line\""));
-  ASSERT_TRUE(child.input.write("hello\n").ok());
-  EXPECT_EQ(readAll(child.output), "got hello\n");
+TEST(ProcessTest, StandardInputIsAtItsEndFromTheStart) {
+  auto child = spawnOrDie({testBinary(), childArguments({"input", "10000"}), {}, {}});
+  EXPECT_EQ(readAll(child.output), "end\n");
   (void)child.process.wait();
 }
 
-TEST(ProcessTest, WritingToAChildThatHasGoneFailsWithoutASignal) {
-  auto child = spawnOrDie(shell("exit 0"));
-  (void)child.process.wait();
-  // With SIGPIPE at its default, a signal would end this test binary.
-  auto written = child.input.write(std::string(100000, 'x'));
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "Broken pipe (os error 32)");
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+// The child's tree: what it starts (a grandchild that says its id) ends with
+// it, unless the request lets what it starts stay.
+TEST(ProcessTest, TerminateEndsTheWholeTree) {
+  struct Case {
+    const char* name;
+    bool letsWhatItStartsStay;
+    bool grandchildEnds;
+  };
+  for (const Case& c : {Case{"Tree", false, true}, Case{"StartsWhatStays", true, false}}) {
+    SpawnRequest request = shell("sleep 600 >/dev/null & echo $!; wait");
+    request.letsWhatItStartsStay = c.letsWhatItStartsStay;
+    auto child = spawnOrDie(request);
+    const long grandchild = std::stol(firstLine(child.output));
+    ASSERT_TRUE(child.process.terminate().ok()) << c.name;
+    auto ended = child.process.wait();
+    ASSERT_TRUE(ended.ok()) << c.name << ": " << ended.error();
+    EXPECT_EQ(ended->signal, SIGKILL) << c.name;
+    if (c.grandchildEnds) {
+      EXPECT_TRUE(awaitEnded(grandchild)) << c.name;
+    } else {
+      EXPECT_FALSE(awaitEnded(grandchild, std::chrono::seconds(0))) << c.name;
+      ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+    }
+  }
 }
 
 TEST(ProcessTest, DiscardedStreamsOpenNoPipes) {
   SpawnRequest request = shell("echo lost; echo lost >&2");
   request.discardStreams = true;
   auto child = spawnOrDie(request);
-  EXPECT_FALSE(child.input.isOpen());
   EXPECT_FALSE(child.output.isOpen());
   EXPECT_FALSE(child.errors.isOpen());
   auto ended = child.process.wait();

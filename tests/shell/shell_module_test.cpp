@@ -57,8 +57,9 @@ class ShellModuleTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "tarnwick-shell-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    // A stand-in for Windows PowerShell where the system folder would hold it.
-    writeScript(root_ / "Windows" / "System32" / "powershell.exe", R"(printf '%s|' "$@"; echo)");
+    // A stand-in for Windows PowerShell where the system folder would hold it;
+    // like PowerShell, it reads its standard input to the end first.
+    writeScript(root_ / "Windows" / "System32" / "powershell.exe", R"(cat >/dev/null; printf '%s|' "$@"; echo)");
     writeScript(root_ / "opener", "echo \"$@\" > \"$(dirname \"$0\")/opened\"; exit ${OPENER_EXIT:-0}");
     fs::create_directories(root_ / "work");
 
@@ -75,8 +76,16 @@ class ShellModuleTest : public ::testing::Test {
     auto opener = [program = root_ / "opener"](const std::string& address) {
       return platform::openWithProgram(program, address);
     };
-    module_ = makeShellModule(ShellSetup{shell::resolveResourceFolder(scope, R"(C:\tarnwick)"), *pattern_,
-                                         R"(C:\tarnwick)", platform::Drive(root_), children_, opener});
+    setup_ = std::make_unique<ShellSetup>(ShellSetup{shell::resolveResourceFolder(scope, R"(C:\tarnwick)"), *pattern_,
+                                                     R"(C:\tarnwick)", platform::Drive(root_), nullptr, opener});
+    module_ = moduleWith(children_);
+  }
+
+  // The module of this drive and scope over a table of children.
+  std::unique_ptr<Module> moduleWith(std::shared_ptr<shell::ChildTable> children) {
+    ShellSetup setup = *setup_;
+    setup.children = std::move(children);
+    return makeShellModule(std::move(setup));
   }
 
   void TearDown() override {
@@ -128,6 +137,7 @@ class ShellModuleTest : public ::testing::Test {
   RecordingPage page_;
   std::size_t started_ = 0;  // runs on page_
   std::shared_ptr<shell::ChildTable> children_ = std::make_shared<shell::ChildTable>();
+  std::unique_ptr<ShellSetup> setup_;
   std::unique_ptr<Module> module_;
 };
 
@@ -293,14 +303,10 @@ TEST_F(ShellModuleTest, RefusedRequestsStartNothingAndSendNothing) {
 TEST_F(ShellModuleTest, TerminateAllEndsRunningChildrenAndLeavesNothingBehind) {
   const int descriptorsBefore = testing::openDescriptorCount();
   const std::string descriptorsBeforeText = testing::describeOpenDescriptors();
-  // The first line shows that standard input is open and holds only what
-  // was written; cat then ends by itself only if standard input is closed.
-  auto pid = execute("sh", {"-c", R"(read a; echo "got [$a]"; exec cat)"});
+  auto pid = execute("sh", {"-c", "echo started; exec sleep 600"});
   ASSERT_NE(pid, 0);
-  ASSERT_TRUE(call("stdinWrite", {{"pid", pid}, {"buffer", "x\n"}}).ok());
   ASSERT_TRUE(page_.awaitCount(1));
-  EXPECT_EQ(page_.events()[0].payload, (Json{{"event", "Stdout"}, {"payload", "got [x]"}}));
-  ASSERT_TRUE(testing::awaitBlockedIn("/proc/" + std::to_string(pid), SYS_read)) << "cat waits on standard input";
+  EXPECT_EQ(page_.events()[0].payload, (Json{{"event", "Stdout"}, {"payload", "started"}}));
   EXPECT_EQ(children_->size(), 1u);
 
   children_->terminateAll();
@@ -322,24 +328,102 @@ TEST_F(ShellModuleTest, TerminateAllEndsRunningChildrenAndLeavesNothingBehind) {
   EXPECT_EQ(late.error(), "cannot start the program: the host is closing");
 }
 
-TEST_F(ShellModuleTest, StdinWriteAndKillChild) {
-  auto pid = execute("sh", {"-c", R"(read a; echo "got $a"; read b; echo "got $b"; exec cat)"});
+TEST_F(ShellModuleTest, StandardInputIsAtItsEndFromTheStart) {
+  // A program that reads its input to the end, as Windows PowerShell does,
+  // ends by itself.
+  auto events = run("sh", {"-c", "cat; echo after the input"}, Json::object());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload, (Json{{"event", "Stdout"}, {"payload", "after the input"}}));
+  EXPECT_EQ(events[1].payload, terminated(0, nullptr));
+}
+
+TEST_F(ShellModuleTest, StdinWriteIsAnsweredAndKillChildEndsTheChild) {
+  auto pid = execute("sh", {"-c", "echo running; exec sleep 600"});
   ASSERT_NE(pid, 0);
-  ASSERT_TRUE(call("stdinWrite", {{"pid", pid}, {"buffer", "one\n"}}).ok());
-  ASSERT_TRUE(call("stdinWrite", {{"pid", pid}, {"buffer", {116, 119, 111, 10}}}).ok());
-  ASSERT_TRUE(page_.awaitCount(2));
+  ASSERT_TRUE(page_.awaitCount(1));
+  auto written = call("stdinWrite", {{"pid", pid}, {"buffer", "one\n"}});
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "the child's standard input is closed: process id " + std::to_string(pid) +
+                                 " started with its input at its end");
   auto killed = call("killChild", {{"pid", pid}});
   ASSERT_TRUE(killed.ok()) << killed.error();
   EXPECT_EQ(*killed, nullptr);
   auto events = page_.awaitTerminated();
-  EXPECT_EQ(payloadsOf(events, "Stdout"), (std::vector<std::string>{"got one", "got two"}));
-  EXPECT_EQ(events.back().payload, terminated(nullptr, SIGKILL));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload, (Json{{"event", "Stdout"}, {"payload", "running"}}));
+  EXPECT_EQ(events[1].payload, terminated(nullptr, SIGKILL));
 
   for (const char* cmd : {"stdinWrite", "killChild"}) {
     auto gone = call(cmd, {{"pid", pid}, {"buffer", "x"}});
     ASSERT_FALSE(gone.ok()) << cmd;
     EXPECT_EQ(gone.error(), "no running child with process id " + std::to_string(pid));
   }
+}
+
+// The child starts a grandchild that holds the output and says its id; the
+// run ends with the whole tree, however it ends.
+TEST_F(ShellModuleTest, ARunIsAProcessTreeThatEndsAsOne) {
+  enum class Ending { byItself, killChild, hostCloses };
+  struct Case {
+    const char* name;
+    std::string afterTheGrandchild;
+    Ending ending;
+    std::vector<std::string> laterLines;
+    Json end;
+  };
+  const Case cases[] = {
+      // Its streams end soon after the child has, with what was written before.
+      {"GrandchildHoldsTheOutput", "echo written before", Ending::byItself, {"written before"}, terminated(0, nullptr)},
+      {"KillChildEndsTheGrandchild", "wait", Ending::killChild, {}, terminated(nullptr, SIGKILL)},
+      {"CloseEndsTheGrandchild", "wait", Ending::hostCloses, {}, terminated(nullptr, SIGKILL)},
+  };
+  for (const Case& c : cases) {
+    auto table = std::make_shared<shell::ChildTable>();
+    auto module = moduleWith(table);
+    RecordingPage page;
+    Json message = executeMessage("sh", {"-c", "sleep 600 & echo $!; " + c.afterTheGrandchild});
+    message["cmd"] = "execute";
+    auto answer = module->call("execute", message, page);
+    ASSERT_TRUE(answer.ok()) << c.name << ": " << answer.error();
+    ASSERT_TRUE(page.awaitCount(1)) << c.name;
+    const long grandchild = std::stol(page.events()[0].payload["payload"].get<std::string>());
+
+    if (c.ending == Ending::killChild) {
+      auto killed = module->call("killChild", {{"cmd", "killChild"}, {"pid", *answer}}, page);
+      EXPECT_TRUE(killed.ok()) << c.name << ": " << killed.error();
+    } else if (c.ending == Ending::hostCloses) {
+      table->terminateAll();
+    }
+    auto events = page.awaitTerminated();
+    std::vector<std::string> lines{std::to_string(grandchild)};
+    lines.insert(lines.end(), c.laterLines.begin(), c.laterLines.end());
+    EXPECT_EQ(payloadsOf(events, "Stdout"), lines) << c.name;
+    EXPECT_EQ(events.back().payload, c.end) << c.name;  // the first line came: never empty
+    EXPECT_TRUE(testing::awaitEnded(grandchild)) << c.name << ": the grandchild still runs";
+
+    table->terminateAll();
+    if (!events.empty() && events.back().payload["event"] != "Terminated") {
+      ::kill(static_cast<pid_t>(grandchild), SIGKILL);  // let the run end before its page does
+      (void)page.awaitTerminated();
+    }
+  }
+}
+
+TEST_F(ShellModuleTest, KillChildOfAChildThatHasEndedFails) {
+  // The page holds the first line: the run, and the child's entry, wait for it.
+  page_.hold();
+  auto pid = execute("sh", {"-c", "echo one"});
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(page_.awaitCount(1));
+  ASSERT_TRUE(testing::awaitEnded(pid));
+  auto killed = call("killChild", {{"pid", pid}});
+  ASSERT_FALSE(killed.ok());
+  EXPECT_EQ(killed.error(), "no running child with process id " + std::to_string(pid));
+  page_.release();
+  auto events = page_.awaitTerminated();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload, (Json{{"event", "Stdout"}, {"payload", "one"}}));
+  EXPECT_EQ(events[1].payload, terminated(0, nullptr));
 }
 
 TEST_F(ShellModuleTest, OpenHandsAMatchingAddressToTheOpener) {

@@ -11,6 +11,9 @@
 //                              then writes "done" to the file <done>
 //   blob <bytes>               writes <bytes> bytes without a line break
 //   sleep                      sleeps for ten minutes
+//   input <ms>                 prints "end" when standard input is at its end
+//                              within <ms>, "data" when it holds bytes, else
+//                              "open"
 //   sigpipe-ignored            prints "yes" when SIGPIPE is ignored, else "no"
 //
 // On Windows the binary's entry is the child's wmain (link with -municode and
@@ -25,10 +28,14 @@
 //   write <out> <err>     writes the hex-decoded bytes to standard output
 //                         and standard error, then ends
 //   flood <lines> <n>     prints <lines> numbered lines of <n> bytes each
-//   echo-line             reads one line from standard input, prints "got "
-//                         and the line
 //   sleep <ms>            sleeps, then ends
 //   ready-then-sleep <ms> prints "ready", sleeps, then ends
+//   input <ms>            prints "end" when standard input is at its end
+//                         within <ms>, "data" when it holds bytes, else "open"
+//   grandchild <then>     starts the binary again as "sleep 600000" with the
+//                         same standard streams, prints its process id, then
+//                         ends at once (<then> "exit") or waits for it
+//                         ("wait")
 //   handle <value>        prints "open" when the handle value names an open
 //                         handle in the child, else "closed"
 //   streams               prints for standard input, output and error
@@ -68,6 +75,10 @@ std::string bytesOfHex(std::string_view hex);
 int openDescriptorCount();
 // Each open descriptor with what it refers to, for a failure message.
 std::string describeOpenDescriptors();
+
+// Waits until the process has ended (a zombie that its parent has not yet
+// reaped has ended too); false after `limit` (a hang guard).
+bool awaitEnded(long pid, std::chrono::seconds limit = std::chrono::seconds(20));
 
 // Waits until the thread or process behind `procEntry` ("/proc/<pid>" or
 // "/proc/self/task/<tid>") is blocked in the system call `number`; false

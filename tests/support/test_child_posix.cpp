@@ -3,6 +3,7 @@
 #include "test_child.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,6 +85,17 @@ int runChildMode(const std::vector<std::string>& arguments) {
     ::sleep(600);
     return 0;
   }
+  if (mode == "input") {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, std::stoi(arguments.at(3)));
+    char byte;
+    if (ready <= 0) {
+      std::printf("open\n");
+    } else {
+      std::printf("%s\n", ::read(STDIN_FILENO, &byte, 1) == 0 ? "end" : "data");
+    }
+    return 0;
+  }
   if (mode == "sigpipe-ignored") {
     struct sigaction current {};
     sigaction(SIGPIPE, nullptr, &current);
@@ -119,6 +131,21 @@ std::string describeOpenDescriptors() {
     description += std::to_string(fd) + " -> " + (error ? "?" : target.string()) + "\n";
   }
   return description;
+}
+
+bool awaitEnded(long pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    // The state follows the command name, which is in parentheses and may
+    // hold spaces; the file is gone once the process has been reaped.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return true;
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool awaitBlockedIn(const std::filesystem::path& procEntry, long number, std::chrono::seconds limit) {

@@ -78,12 +78,45 @@ int runChildMode(const std::vector<std::string>& arguments, const std::vector<st
     for (int i = 0; i < lines; ++i) print(floodLine(i, width));
     return 0;
   }
-  if (mode == "echo-line") {
-    std::string line;
-    char c;
-    DWORD got = 0;
-    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
-    print("got " + line);
+  if (mode == "input") {
+    // The read runs on a thread of its own, so that an input that stays
+    // open is told after the wait instead of holding the child.
+    HANDLE reader = ::CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+          char c;
+          DWORD got = 0;
+          const bool read = ::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr);
+          return read && got == 1 ? 1 : 0;
+        },
+        nullptr, 0, nullptr);
+    if (::WaitForSingleObject(reader, static_cast<DWORD>(std::stoul(arguments.at(3)))) != WAIT_OBJECT_0) {
+      print("open");
+      ::ExitProcess(0);  // the reader still waits in ReadFile
+    }
+    DWORD gotData = 0;
+    ::GetExitCodeThread(reader, &gotData);
+    print(gotData ? "data" : "end");
+    return 0;
+  }
+  // A grandchild that holds the same standard streams, for the tests of the
+  // child's tree.
+  if (mode == "grandchild") {
+    std::wstring commandLine = L"\"" + *wideFromUtf8(testBinary()) + L"\" --child sleep 600000";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &started)) {
+      print("cannot start the grandchild: " + std::to_string(::GetLastError()));
+      return 2;
+    }
+    print(std::to_string(started.dwProcessId));
+    if (arguments.at(3) == "wait") ::WaitForSingleObject(started.hProcess, INFINITE);
     return 0;
   }
   if (mode == "sleep") {

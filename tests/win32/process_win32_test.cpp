@@ -82,7 +82,7 @@ TEST(ProcessTest, ChildInheritsOnlyItsThreeStreams) {
   EXPECT_EQ(code, 0);
 
   auto [streams, streamsCode] = runChild(childRequest({"streams"}));
-  EXPECT_EQ(streams, "pipe\npipe\npipe\n");
+  EXPECT_EQ(streams, "char\npipe\npipe\n");  // input is the null device
 }
 
 TEST(ProcessTest, ChildHasNoConsoleWindow) {
@@ -176,22 +176,55 @@ TEST(ProcessTest, DroppedChildIsEnded) {
   EXPECT_EQ(code, 1u);
 }
 
-TEST(ProcessTest, StandardInputReachesTheChild) {
-  auto child = spawnOrDie(childRequest({"echo-line"}));
-  ASSERT_TRUE(child.input.write("hello\n").ok());
-  EXPECT_EQ(readAll(child.output), "got hello\n");
-  (void)child.process.wait();
+TEST(ProcessTest, StandardInputIsAtItsEndFromTheStart) {
+  auto [output, code] = runChild(childRequest({"input", "10000"}));
+  EXPECT_EQ(output, "end\n");
 }
 
-TEST(ProcessTest, WritingToAChildThatHasGoneFails) {
-  auto child = spawnOrDie(childRequest({"exit", "0"}));
-  (void)child.process.wait();
-  child.output.close();
-  child.errors.close();
-  auto written = child.input.write(std::string(100000, 'x'));
-  ASSERT_FALSE(written.ok());
-  auto code = codeOf(written.error());
-  EXPECT_TRUE(code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) << written.error();
+// The child's tree: a grandchild that the child starts with its own streams
+// (and whose id it prints) ends with it, unless the request lets it stay.
+TEST(ProcessTest, TheChildsTreeEndsWithIt) {
+  enum class Ending { terminate, drop };
+  struct Case {
+    const char* name;
+    const char* childThen;  // "wait" for the grandchild, or "exit" at once
+    Ending ending;
+    bool letsWhatItStartsStay;
+    bool grandchildEnds;
+  };
+  const Case cases[] = {
+      {"TerminateEndsTheTree", "wait", Ending::terminate, false, true},
+      {"DroppingEndsWhatAnEndedChildLeft", "exit", Ending::drop, false, true},
+      {"WhatItStartsMayStay", "wait", Ending::terminate, true, false},
+  };
+  for (const Case& c : cases) {
+    win32::UniqueHandle grandchild;
+    {
+      SpawnRequest request = childRequest({"grandchild", c.childThen});
+      request.letsWhatItStartsStay = c.letsWhatItStartsStay;
+      auto child = spawnOrDie(request);
+      const std::string line = firstLine(child.output);
+      grandchild.reset(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, std::stoul(line)));
+      ASSERT_TRUE(grandchild.valid()) << c.name << ": " << line;
+      if (c.ending == Ending::terminate) {
+        ASSERT_TRUE(child.process.terminate().ok()) << c.name;
+        auto ended = child.process.wait();
+        ASSERT_TRUE(ended.ok()) << c.name;
+        EXPECT_EQ(ended->code, 1) << c.name;
+      } else {
+        auto ended = child.process.wait();
+        ASSERT_TRUE(ended.ok()) << c.name;
+        EXPECT_EQ(ended->code, 0) << c.name;
+        EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 0), WAIT_TIMEOUT) << c.name << ": runs on its own";
+      }
+    }
+    if (c.grandchildEnds) {
+      EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 20000), WAIT_OBJECT_0) << c.name;
+    } else {
+      EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 0), WAIT_TIMEOUT) << c.name;
+      ::TerminateProcess(grandchild.get(), 1);
+    }
+  }
 }
 
 TEST(ProcessTest, OutputAndErrorsArriveOnTheirOwnPipes) {
@@ -208,7 +241,6 @@ TEST(ProcessTest, DiscardedStreamsOpenNoPipes) {
   SpawnRequest request = childRequest({"write", hexOf("lost"), hexOf("lost")});
   request.discardStreams = true;
   auto child = spawnOrDie(request);
-  EXPECT_FALSE(child.input.isOpen());
   EXPECT_FALSE(child.output.isOpen());
   EXPECT_FALSE(child.errors.isOpen());
   auto ended = child.process.wait();

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <mutex>
 #include <system_error>
 
@@ -97,7 +96,7 @@ class SpawnAttributes {
 // standard signals are reset. The real-time ones are left alone: the C
 // library keeps some for itself, and each reset is one more system call while
 // the host's thread waits for the child to start.
-int resetSignals(SpawnAttributes& attributes) {
+int resetSignals(SpawnAttributes& attributes, short& flags) {
   sigset_t none, standard;
   sigemptyset(&none);
   sigemptyset(&standard);
@@ -105,7 +104,16 @@ int resetSignals(SpawnAttributes& attributes) {
     if (signal != SIGKILL && signal != SIGSTOP) sigaddset(&standard, signal);
   if (int code = ::posix_spawnattr_setsigmask(attributes.get(), &none)) return code;
   if (int code = ::posix_spawnattr_setsigdefault(attributes.get(), &standard)) return code;
-  return ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  flags |= POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  return 0;
+}
+
+// The child heads a process group of its own, made before it runs, so that
+// what it starts can be ended with it.
+int headOwnGroup(SpawnAttributes& attributes, short& flags) {
+  if (int code = ::posix_spawnattr_setpgroup(attributes.get(), 0)) return code;
+  flags |= POSIX_SPAWN_SETPGROUP;
+  return 0;
 }
 
 bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
@@ -168,56 +176,15 @@ Result<std::size_t> ReadEnd::read(std::span<char> into) {
   }
 }
 
-WriteEnd& WriteEnd::operator=(WriteEnd&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-void WriteEnd::close() {
-  if (handle_ != kNoHandle) ::close(static_cast<int>(std::exchange(handle_, kNoHandle)));
-}
-
-Status WriteEnd::write(std::string_view bytes) {
-  if (!isOpen()) return fail(systemText(EBADF));
-  // A write to a pipe whose reader has gone raises SIGPIPE in this thread;
-  // block it here and take it back, so the host only sees EPIPE.
-  sigset_t pipeSignal, previousMask, pending;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
-  sigpending(&pending);
-  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-
-  int failure = 0;
-  while (!bytes.empty()) {
-    ssize_t count = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-    if (count >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(count));
-    } else if (errno != EINTR) {
-      failure = errno;
-      break;
-    }
-  }
-  if (failure == EPIPE && !alreadyPending) {
-    const timespec noWait{};
-    while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-    }
-  }
-  ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-  if (failure != 0) return fail(systemText(failure));
-  return Done{};
-}
-
 // ---------------------------------------------------------------- the child
 
 struct ChildProcess::State {
-  explicit State(pid_t id) : pid(id) {}
+  State(pid_t id, bool headsGroup) : pid(id), headsGroup(headsGroup) {}
   const pid_t pid;
+  const bool headsGroup;  // the child's process id is its group's too
   std::mutex mutex;
-  bool reaped = false;  // once true the pid may belong to another process
+  bool ended = false;  // a zombie now: its id, and its group's, stay reserved
+  bool gone = false;   // reaped, or never ours to wait for: never signal it
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -226,43 +193,46 @@ ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 
 ChildProcess::~ChildProcess() {
   if (!state_) return;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->reaped) return;
-  }
   (void)terminate();
-  (void)wait();
+  std::lock_guard lock(state_->mutex);
+  if (state_->gone) return;
+  while (::waitpid(state_->pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  state_->gone = true;
 }
 
 ProcessId ChildProcess::id() const { return state_->pid; }
 
 Result<ExitStatus> ChildProcess::wait() {
-  // Wait without reaping first: while the child is a zombie its pid stays
-  // reserved, so a concurrent terminate() cannot hit another process.
+  // Waits without reaping: while the child is a zombie its id stays
+  // reserved, so terminate() cannot hit another process or group.
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOWAIT) != 0) {
     if (errno == EINTR) continue;
     int code = errno;
     std::lock_guard lock(state_->mutex);
-    state_->reaped = true;  // not ours to wait for (any more): never signal it
+    state_->gone = true;  // not ours to wait for (any more)
     return fail(systemText(code));
   }
-
   std::lock_guard lock(state_->mutex);
-  int status = 0;
-  pid_t reaped;
-  while ((reaped = ::waitpid(state_->pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  state_->reaped = true;
-  if (reaped < 0) return fail(systemText(errno));
-  if (WIFSIGNALED(status)) return ExitStatus{std::nullopt, WTERMSIG(status)};
-  return ExitStatus{WEXITSTATUS(status), std::nullopt};
+  state_->ended = true;
+  if (info.si_code == CLD_EXITED) return ExitStatus{info.si_status, std::nullopt};
+  return ExitStatus{std::nullopt, info.si_status};  // killed, or dumped core
+}
+
+bool ChildProcess::hasEnded() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->ended || state_->gone) return true;
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+  return info.si_pid != 0;
 }
 
 Status ChildProcess::terminate() {
   std::lock_guard lock(state_->mutex);
-  if (state_->reaped) return Done{};
-  if (::kill(state_->pid, SIGKILL) != 0 && errno != ESRCH) return fail(systemText(errno));
+  if (state_->gone) return Done{};
+  const pid_t target = state_->headsGroup ? -state_->pid : state_->pid;
+  if (::kill(target, SIGKILL) != 0 && errno != ESRCH) return fail(systemText(errno));
   return Done{};
 }
 
@@ -277,23 +247,22 @@ Result<SpawnedChild> spawn(const SpawnRequest& request) {
   if (!environment) return fail(environment.error());
 
   FileActions actions;
-  Descriptor nullDevice;
-  Pipe input, output, errors;
-  if (request.discardStreams) {
-    nullDevice = Descriptor(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (nullDevice.get() < 0) return fail(systemText(errno));
-    if (auto moved = moveAboveStandardStreams(nullDevice); !moved) return fail(moved.error());
-    const int childEnds[3] = {nullDevice.get(), nullDevice.get(), nullDevice.get()};
-    if (auto connected = connectStreams(actions, childEnds); !connected) return fail(connected.error());
-  } else {
-    for (Pipe* pipe : {&input, &output, &errors}) {
+  // Standard input is at its end from the start; output and error go to
+  // pipes, or to the null device too.
+  Descriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (nullDevice.get() < 0) return fail(systemText(errno));
+  if (auto moved = moveAboveStandardStreams(nullDevice); !moved) return fail(moved.error());
+  Pipe output, errors;
+  if (!request.discardStreams) {
+    for (Pipe* pipe : {&output, &errors}) {
       auto made = makePipe();
       if (!made) return fail(made.error());
       *pipe = std::move(*made);
     }
-    const int childEnds[3] = {input.read.get(), output.write.get(), errors.write.get()};
-    if (auto connected = connectStreams(actions, childEnds); !connected) return fail(connected.error());
   }
+  const int childEnds[3] = {nullDevice.get(), request.discardStreams ? nullDevice.get() : output.write.get(),
+                            request.discardStreams ? nullDevice.get() : errors.write.get()};
+  if (auto connected = connectStreams(actions, childEnds); !connected) return fail(connected.error());
   if (request.workingFolder)
     if (int code = ::posix_spawn_file_actions_addchdir_np(actions.get(), request.workingFolder->c_str()))
       return fail(systemText(code));
@@ -304,7 +273,12 @@ Result<SpawnedChild> spawn(const SpawnRequest& request) {
 #endif
 
   SpawnAttributes attributes;
-  if (int code = resetSignals(attributes)) return fail(systemText(code));
+  short flags = 0;
+  if (int code = resetSignals(attributes, flags)) return fail(systemText(code));
+  const bool headsGroup = !request.letsWhatItStartsStay;
+  if (headsGroup)
+    if (int code = headOwnGroup(attributes, flags)) return fail(systemText(code));
+  if (int code = ::posix_spawnattr_setflags(attributes.get(), flags)) return fail(systemText(code));
 
   auto argumentPointers = pointersTo(argv);
   auto environmentPointers = pointersTo(*environment);
@@ -314,7 +288,7 @@ Result<SpawnedChild> spawn(const SpawnRequest& request) {
     return fail(systemText(code));
 
   // The child's ends close here, as the Descriptors go out of scope.
-  return SpawnedChild{ChildProcess(std::make_unique<ChildProcess::State>(pid)), WriteEnd(input.write.release()),
+  return SpawnedChild{ChildProcess(std::make_unique<ChildProcess::State>(pid, headsGroup)),
                       ReadEnd(output.read.release()), ReadEnd(errors.read.release())};
 }
 

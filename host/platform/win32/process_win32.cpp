@@ -1,12 +1,19 @@
 // Child processes through CreateProcessW. Win32 and portable C++ may live
 // here.
 //
-// The child gets exactly three handles: the ends of its three pipes (or the
-// null device), listed in PROC_THREAD_ATTRIBUTE_HANDLE_LIST, so that no other
-// inheritable handle of the host, such as a pipe end that another thread is
-// just handing to another child, leaks into it. The host's own ends are never
-// inheritable. CREATE_NO_WINDOW keeps console programs from opening a console
-// window.
+// The child gets exactly its standard handles: the null device as its input
+// and the ends of its two output pipes (or the null device), listed in
+// PROC_THREAD_ATTRIBUTE_HANDLE_LIST, so that no other inheritable handle of
+// the host, such as a pipe end that another thread is just handing to another
+// child, leaks into it. The host's own ends are never inheritable.
+// CREATE_NO_WINDOW keeps console programs from opening a console window.
+//
+// The child runs in a job object of its own that it joins before it runs
+// (started suspended), so that everything it starts is in the job too and
+// ends with it: powercfg, reg or shutdown started by PowerShell. The job ends
+// its processes when its last handle closes (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE),
+// so even a host that ends abruptly leaves none of them behind. Jobs nest
+// (Windows 8 and later), so a host that itself runs in a job can do this.
 #include "platform/process.h"
 
 #include <windows.h>
@@ -149,6 +156,17 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// A job whose processes all end when its last handle closes.
+Result<UniqueHandle> makeJob() {
+  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) return lastError();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    return lastError();
+  return job;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- pipe ends
@@ -175,39 +193,18 @@ Result<std::size_t> ReadEnd::read(std::span<char> into) {
   return systemError(code);
 }
 
-WriteEnd& WriteEnd::operator=(WriteEnd&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
-void WriteEnd::close() {
-  if (handle_ != kNoHandle) ::CloseHandle(asHandle(std::exchange(handle_, kNoHandle)));
-}
-
-Status WriteEnd::write(std::string_view bytes) {
-  if (!isOpen()) return systemError(ERROR_INVALID_HANDLE);
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!::WriteFile(asHandle(handle_), bytes.data(), chunk, &written, nullptr)) return lastError();
-    bytes.remove_prefix(written);
-  }
-  return Done{};
-}
-
 // ---------------------------------------------------------------- the child
 
 struct ChildProcess::State {
-  State(UniqueHandle handle, DWORD id) : process(std::move(handle)), pid(id) {}
-  // Kept open for the child's whole life: while it is, the process id cannot
-  // name another process, so terminate() never hits a stranger.
+  State(UniqueHandle process, UniqueHandle job, DWORD id)
+      : process(std::move(process)), job(std::move(job)), pid(id) {}
+  // Kept open for the ChildProcess's whole life: while it is, the process id
+  // cannot name another process, so terminate() never hits a stranger.
   const UniqueHandle process;
+  const UniqueHandle job;  // none when what the child starts may stay
   const DWORD pid;
   std::mutex mutex;
-  bool reaped = false;
+  bool gone = false;  // waiting failed: never end it
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -216,12 +213,12 @@ ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 
 ChildProcess::~ChildProcess() {
   if (!state_) return;
+  (void)terminate();
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->reaped) return;
+    if (state_->gone) return;
   }
-  (void)terminate();
-  (void)wait();
+  ::WaitForSingleObject(state_->process.get(), INFINITE);
 }
 
 ProcessId ChildProcess::id() const { return state_->pid; }
@@ -230,22 +227,30 @@ Result<ExitStatus> ChildProcess::wait() {
   if (::WaitForSingleObject(state_->process.get(), INFINITE) != WAIT_OBJECT_0) {
     Error error = lastError();
     std::lock_guard lock(state_->mutex);
-    state_->reaped = true;
+    state_->gone = true;
     return error;
   }
   DWORD code = 0;
-  const bool read = ::GetExitCodeProcess(state_->process.get(), &code);
-  Error error = read ? Error{} : lastError();
-  std::lock_guard lock(state_->mutex);
-  state_->reaped = true;
-  if (!read) return error;
+  if (!::GetExitCodeProcess(state_->process.get(), &code)) return lastError();
   // The 32-bit exit value as a signed integer (0xC0000005 is negative).
   return ExitStatus{static_cast<int>(code), std::nullopt};
 }
 
+bool ChildProcess::hasEnded() {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->gone) return true;
+  }
+  return ::WaitForSingleObject(state_->process.get(), 0) == WAIT_OBJECT_0;
+}
+
 Status ChildProcess::terminate() {
   std::lock_guard lock(state_->mutex);
-  if (state_->reaped) return Done{};
+  if (state_->gone) return Done{};
+  if (state_->job.valid()) {
+    if (::TerminateJobObject(state_->job.get(), 1)) return Done{};
+    return lastError();
+  }
   if (::TerminateProcess(state_->process.get(), 1)) return Done{};
   const DWORD code = ::GetLastError();
   // A child that has already ended refuses to be terminated: nothing to do.
@@ -278,25 +283,22 @@ Result<SpawnedChild> spawn(const SpawnRequest& request) {
   std::wstring workingFolder;
   if (request.workingFolder) workingFolder = request.workingFolder->native();
 
-  // The child's ends (inheritable, listed) and the host's ends (never).
-  Pipe input, output, errors;
-  UniqueHandle nullDevice;
-  HANDLE childEnds[3];
-  if (request.discardStreams) {
-    nullDevice = UniqueHandle(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!nullDevice.valid()) return lastError();
-    if (auto made = makeInheritable(nullDevice); !made) return fail(made.error());
-    std::fill(std::begin(childEnds), std::end(childEnds), nullDevice.get());
-  } else {
-    for (Pipe* pipe : {&input, &output, &errors}) {
+  // The child's ends (inheritable, listed) and the host's ends (never). Its
+  // input is the null device, at its end from the start.
+  UniqueHandle nullDevice(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!nullDevice.valid()) return lastError();
+  if (auto made = makeInheritable(nullDevice); !made) return fail(made.error());
+  Pipe output, errors;
+  HANDLE childEnds[3] = {nullDevice.get(), nullDevice.get(), nullDevice.get()};
+  if (!request.discardStreams) {
+    for (Pipe* pipe : {&output, &errors}) {
       auto made = makePipe();
       if (!made) return fail(made.error());
       *pipe = std::move(*made);
     }
-    for (const UniqueHandle* end : {&input.read, &output.write, &errors.write})
+    for (const UniqueHandle* end : {&output.write, &errors.write})
       if (auto made = makeInheritable(*end); !made) return fail(made.error());
-    childEnds[0] = input.read.get();
     childEnds[1] = output.write.get();
     childEnds[2] = errors.write.get();
   }
@@ -315,19 +317,38 @@ Result<SpawnedChild> spawn(const SpawnRequest& request) {
   startup.StartupInfo.hStdError = childEnds[2];
   startup.lpAttributeList = handleList.get();
 
+  UniqueHandle job;
+  if (!request.letsWhatItStartsStay) {
+    auto made = makeJob();
+    if (!made) return fail(made.error());
+    job = std::move(*made);
+  }
+
   PROCESS_INFORMATION started{};
-  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
   if (!::CreateProcessW(program.c_str(), commandLine->data(), nullptr, nullptr, TRUE, flags,
                         environment->empty() ? nullptr : environment->data(),
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup.StartupInfo, &started))
     return lastError();
   UniqueHandle thread(started.hThread);
   UniqueHandle process(started.hProcess);
+  // Into the job before its first instruction, so that nothing it starts is
+  // outside it.
+  if (job.valid() && !::AssignProcessToJobObject(job.get(), process.get())) {
+    Error error = lastError();
+    ::TerminateProcess(process.get(), 1);
+    return error;
+  }
+  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    Error error = lastError();
+    ::TerminateProcess(process.get(), 1);
+    return error;
+  }
 
   // The child's ends close here, as the pipes go out of scope.
-  return SpawnedChild{ChildProcess(std::make_unique<ChildProcess::State>(std::move(process), started.dwProcessId)),
-                      WriteEnd(releaseToEnd(input.write)), ReadEnd(releaseToEnd(output.read)),
-                      ReadEnd(releaseToEnd(errors.read))};
+  return SpawnedChild{
+      ChildProcess(std::make_unique<ChildProcess::State>(std::move(process), std::move(job), started.dwProcessId)),
+      ReadEnd(releaseToEnd(output.read)), ReadEnd(releaseToEnd(errors.read))};
 }
 
 }  // namespace tarnwick::platform

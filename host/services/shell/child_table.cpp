@@ -2,11 +2,6 @@
 
 namespace tarnwick::services::shell {
 
-Status RunningChild::writeInput(std::string_view bytes) {
-  std::lock_guard lock(inputMutex_);
-  return input_.write(bytes);
-}
-
 ChildTable::PendingStart::~PendingStart() {
   if (table_ != nullptr) table_->finishStart();
 }

@@ -1,5 +1,7 @@
 // The host-wide table of the children that the page started and that have
-// not yet been reported as ended.
+// not yet been reported as ended. In the host the table is never destroyed:
+// it ends with the process's _Exit, after terminateAll() has ended every tree in
+// it (on Windows the exit's closing of the job handles would end them too).
 #pragma once
 
 #include <condition_variable>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "platform/process.h"
@@ -15,25 +16,22 @@
 
 namespace tarnwick::services::shell {
 
-// One started child: its process and the write end of its standard input,
-// which stays open (and empty unless written to) for the child's whole life.
+// One started child and the tree of programs it started. Its standard input
+// is at its end from the start, so nothing can be written to it.
 class RunningChild {
  public:
-  RunningChild(platform::ChildProcess process, platform::WriteEnd input)
-      : process_(std::move(process)), input_(std::move(input)) {}
+  explicit RunningChild(platform::ChildProcess process) : process_(std::move(process)) {}
 
   platform::ProcessId id() const { return process_.id(); }
-  // Writes of several callers do not interleave.
-  Status writeInput(std::string_view bytes);
-  // Ends the child at once; nothing happens once it has been reaped.
+  // Whether the child itself still runs.
+  bool isRunning() { return !process_.hasEnded(); }
+  // Ends the child, if it still runs, and everything it started.
   Status terminate() { return process_.terminate(); }
-  // For the run's waiter only: blocks until the child has ended, and reaps it.
+  // For the run's waiter only: blocks until the child itself has ended.
   Result<platform::ExitStatus> wait() { return process_.wait(); }
 
  private:
   platform::ChildProcess process_;
-  std::mutex inputMutex_;
-  platform::WriteEnd input_;
 };
 
 class ChildTable {
@@ -65,7 +63,7 @@ class ChildTable {
   std::shared_ptr<RunningChild> find(platform::ProcessId id) const;
   std::size_t size() const;
   // For the end of the event loop: admits no new start, ends every child in
-  // the table, ignoring failures, and returns once each start that was under
+  // the table with all it started, ignoring failures, and returns once each start that was under
   // way has put its child in the table (and so ended it) or failed.
   void terminateAll();
 

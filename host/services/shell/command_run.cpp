@@ -1,5 +1,6 @@
 #include "services/shell/command_run.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -11,6 +12,16 @@
 
 namespace tarnwick::services::shell {
 namespace {
+
+// How long a run waits, once its child has ended, for what the child started
+// to let go of its output. A helper that is just finishing its last lines
+// ends by itself within it; a program left running with the output open (a
+// service started in the background, "sleep 5 &") would otherwise hold the
+// run, and the tune-up behind it, for as long as it runs. It is ended with
+// the rest of the tree instead, and the streams end then, after what was
+// written before has been read. Short, since every command whose child has
+// ended waits it out when the output is still held.
+constexpr std::chrono::milliseconds kGraceAfterTheChildEnds{300};
 
 // What the threads of one run share.
 class RunEvents {
@@ -34,6 +45,12 @@ class RunEvents {
   void awaitReaders() {
     std::unique_lock lock(mutex_);
     readersDone_.wait(lock, [this] { return readersRunning_ == 0; });
+  }
+
+  // False when a reader still runs after `limit`.
+  bool awaitReadersFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return readersDone_.wait_for(lock, limit, [this] { return readersRunning_ == 0; });
   }
 
  private:
@@ -61,11 +78,14 @@ Json terminatedEvent(const platform::ExitStatus& status) {
 
 void awaitEnd(std::shared_ptr<RunningChild> child, std::shared_ptr<ChildTable> table,
               std::shared_ptr<RunEvents> events) {
-  // Reap first, so no zombie waits on a grandchild that keeps a pipe open.
   auto status = child->wait();
+  (void)events->awaitReadersFor(kGraceAfterTheChildEnds);
+  // What the child started ends with the run; the output it still held then
+  // ends too.
+  (void)child->terminate();
   events->awaitReaders();  // no line may come after the end
   table->remove(*child);
-  child.reset();  // closes the input pipe before the page hears of the end
+  child.reset();  // reaped here, before the page hears of the end, unless a call still holds it
   events->send(status ? terminatedEvent(*status) : streamEvent("Error", status.error()));
 }
 

@@ -61,7 +61,7 @@ class ShellModule final : public Module {
     auto spawned = platform::spawn(spawnRequest);
     if (!spawned) return fail(spawned.error());
 
-    auto child = std::make_shared<RunningChild>(std::move(spawned->process), std::move(spawned->input));
+    auto child = std::make_shared<RunningChild>(std::move(spawned->process));
     if (!setup_.children->insert(std::move(*start), child)) return fail(kHostClosing);
     const platform::ProcessId pid = child->id();
     auto started = startCommandRun(CommandRun{child, setup_.children, std::move(spawned->output),
@@ -74,18 +74,19 @@ class ShellModule final : public Module {
   Result<Json> stdinWrite(const Json& message) {
     auto request = decodeStdinWriteRequest(message);
     if (!request) return fail(request.error());
-    auto child = setup_.children->find(request->pid);
-    if (!child) return fail(noChild(request->pid));
-    auto written = child->writeInput(request->bytes);
-    if (!written) return fail(written.error());
-    return Json(nullptr);
+    if (!setup_.children->find(request->pid)) return fail(noChild(request->pid));
+    // A child's input is at its end from the start (see platform::spawn).
+    return fail("the child's standard input is closed: process id " + std::to_string(request->pid) +
+                " started with its input at its end");
   }
 
   Result<Json> killChild(const Json& message) {
     auto pid = decodeKillChildRequest(message);
     if (!pid) return fail(pid.error());
     auto child = setup_.children->find(*pid);
-    if (!child) return fail(noChild(*pid));
+    // A child that has ended stays in the table until its output has been
+    // read; it no longer runs, and there is nothing to end.
+    if (!child || !child->isRunning()) return fail(noChild(*pid));
     auto terminated = child->terminate();
     if (!terminated) return fail(terminated.error());
     return Json(nullptr);

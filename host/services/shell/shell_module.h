@@ -1,6 +1,7 @@
 // The "Shell" module: runs the programs of the program scope for the page
-// (`execute`), writes to or ends a running child (`stdinWrite`, `killChild`)
-// and opens web or mail addresses (`open`).
+// (`execute`), ends a running child with all it started (`killChild`), answers
+// that a child's input is closed (`stdinWrite`: every child's input is at its
+// end from the start) and opens web or mail addresses (`open`).
 #pragma once
 
 #include <memory>
