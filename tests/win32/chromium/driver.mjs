@@ -60,8 +60,9 @@ export class ChromiumDriver {
     driver.scale = scale
     driver.scripts = scripts
     driver.profile = await mkdtemp(join(tmpdir(), 'tarnwick-chromium-'))
-    const args = ['--remote-debugging-pipe', `--user-data-dir=${driver.profile}`, '--no-first-run',
-      '--autoplay-policy=user-gesture-required', '--hide-scrollbars']
+    // Chromium's own autoplay policy, as WebView2 keeps it: a document the
+    // user has interacted with may play sound.
+    const args = ['--remote-debugging-pipe', `--user-data-dir=${driver.profile}`, '--no-first-run', '--hide-scrollbars']
     if (process.getuid?.() === 0) args.push('--no-sandbox')
     // A process group of its own: ending the group ends every Chromium process.
     driver.browser = spawn(chromiumProgram, args, { detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] })
