@@ -128,3 +128,39 @@ describe('a whole tune-up of tarnwick.exe under Wine and Chromium', { skip }, ()
     assert.deepEqual(await WineSession.processesNaming(session.driver.profile), [])
   })
 })
+
+describe('tarnwick.exe at 125 % scaling under Wine and Chromium', { skip }, () => {
+  const output = join(artefacts, 'scaled')
+  /** @type {WineSession} */ let session
+  const seen = { failure: null, bounds: null, layout: null, ended: null }
+  const desktopKey = 'HKCU\\Control Panel\\Desktop'
+
+  before(async () => {
+    const host = await hostFolder('scaled')
+    await run('wine', ['reg', 'add', desktopKey, '/v', 'LogPixels', '/t', 'REG_DWORD', '/d', '120', '/f'])
+    try {
+      session = await WineSession.start({ host, output, journal: join(output, 'journal.jsonl'), scale: 1.25 })
+      await session.driver.waitForLine(/^CONSOLE LOG probe image loaded \/assets\/logo-530c534d\.png$/, 60000)
+      const window = await session.windowId()
+      seen.bounds = session.driver.bounds
+      seen.layout = await session.driver.evaluate('[innerWidth, innerHeight]')
+      await session.driver.screenshot(join(output, 'idle-125.png'))
+      seen.ended = await session.close(window)
+    } catch (error) {
+      seen.failure = error
+    } finally {
+      await run('wine', ['reg', 'delete', desktopKey, '/v', 'LogPixels', '/f']).catch(() => {})
+    }
+  })
+
+  after(async () => {
+    await session?.end()
+  })
+
+  test('the client area is 719 × 438 and the page is laid out at 575 × 350', () => {
+    assert.ifError(seen.failure)
+    assert.deepEqual(seen.bounds, { width: 719, height: 438 })
+    assert.deepEqual(seen.layout, [575, 350])
+    assert.deepEqual(seen.ended, { code: 0, signal: null })
+  })
+})
