@@ -19,7 +19,8 @@
 //   request {request, url, navigation}   a request paused for the loader's answer
 //   message {source, json}               the page posted a message
 //   contentLoading                       a new main-frame document
-//   newWindow {target, url}              the page opens a window
+//   newWindow {target, url}              the page opened a window (Chromium names its
+//                                        address only once it loads: often empty here)
 //   processFailed {kind: render|browser}
 import { spawn } from 'node:child_process'
 import { once } from 'node:events'
@@ -136,8 +137,9 @@ export class ChromiumDriver {
       case 'answer': return this.#answerRequest(message)
       case 'newWindow':
         this.record.push(`new-window ${message.url} handled=${message.handled ? 1 : 0}`)
+        // Handled without a window given: none opens. Otherwise it stays, as a window of its own.
         if (message.handled) return this.pipe.send('Target.closeTarget', { targetId: message.target }).catch(() => {})
-        return this.pipe.send('Runtime.runIfWaitingForDebugger', {}, message.session).catch(() => {})
+        return
       case 'close':
         this.closedByHost = true
         return this.pipe.send('Target.closeTarget', { targetId: this.#targetId }).catch(() => {})
@@ -154,8 +156,8 @@ export class ChromiumDriver {
       send('Page.setLifecycleEventsEnabled', { enabled: true })])
     await send('Runtime.addBinding', { name: bindingName })
     for (const source of [shim, ...this.scripts]) await send('Page.addScriptToEvaluateOnNewDocument', { source })
-    // Windows the page opens are held before they load, for the host to refuse.
-    await send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true })
+    // Windows the page opens, for the host to refuse.
+    await this.pipe.send('Target.setDiscoverTargets', { discover: true })
     await this.#interceptRequests()
     return {}
   }
@@ -188,9 +190,8 @@ export class ChromiumDriver {
   // Chromium's side.
 
   #onDevTools({ method, params, sessionId }) {
-    if (method === 'Target.attachedToTarget' && sessionId === this.#session) {
-      const { targetInfo, sessionId: popup } = params
-      this.#toLoader({ event: 'newWindow', target: targetInfo.targetId, url: targetInfo.url, session: popup })
+    if (method === 'Target.targetCreated' && params.targetInfo.openerId && params.targetInfo.openerId === this.#targetId) {
+      this.#toLoader({ event: 'newWindow', target: params.targetInfo.targetId, url: params.targetInfo.url })
       return
     }
     if (sessionId !== this.#session) return
@@ -266,10 +267,10 @@ export class ChromiumDriver {
     })
   }
 
-  /** Runs an expression in the current document and answers its value. */
-  async evaluate(expression) {
+  /** Runs an expression in the current document (as if the user acted, when `userGesture`) and answers its value. */
+  async evaluate(expression, { userGesture = false } = {}) {
     const { result, exceptionDetails } = await this.pipe.send('Runtime.evaluate',
-      { expression, returnByValue: true, awaitPromise: true }, this.#session)
+      { expression, returnByValue: true, awaitPromise: true, userGesture }, this.#session)
     if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`)
     return result.value
   }
@@ -296,6 +297,12 @@ export class ChromiumDriver {
   prefersDark(dark) {
     return this.pipe.send('Emulation.setEmulatedMedia',
       { features: [{ name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }] }, this.#session)
+  }
+
+  /** How many pages Chromium holds open. */
+  async pageCount() {
+    const { targetInfos } = await this.pipe.send('Target.getTargets')
+    return targetInfos.filter((target) => target.type === 'page').length
   }
 
   /** Ends the page's renderer process, as a crash would. */

@@ -14,6 +14,7 @@ import { userInfo } from 'node:os'
 import { join, resolve } from 'node:path'
 import { promisify } from 'node:util'
 import { listFiles, readJournal } from '../../e2e/fixture.mjs'
+import { waitFor } from '../../e2e/session.mjs'
 import { names, commandsFor } from '../../../page/tests/catalogue-fixture.js'
 import { WineSession } from './wine-session.mjs'
 import { driveWholeRun } from './whole-run.mjs'
@@ -162,5 +163,52 @@ describe('tarnwick.exe at 125 % scaling under Wine and Chromium', { skip }, () =
     assert.deepEqual(seen.bounds, { width: 719, height: 438 })
     assert.deepEqual(seen.layout, [575, 350])
     assert.deepEqual(seen.ended, { code: 0, signal: null })
+  })
+})
+
+describe('tarnwick.exe under Wine and Chromium keeps its page: a navigation away, a new window, a renderer crash', { skip }, () => {
+  const output = join(artefacts, 'kept')
+  /** @type {WineSession} */ let session
+  const seen = { failure: null, address: null, targets: null, ended: null }
+  const count = (pattern) => session.driver.lines.filter((line) => pattern.test(line)).length
+
+  before(async () => {
+    const host = await hostFolder('kept')
+    session = await WineSession.start({ host, output, journal: join(output, 'journal.jsonl') })
+    const { driver } = session
+    try {
+      await driver.waitForLine(/^CONSOLE LOG probe image loaded /, 60000)
+      const window = await session.windowId()
+      await driver.evaluate('location.href = "https://example.com/away"')
+      await driver.evaluate('void open("https://tarnwick.localhost/popup")', { userGesture: true })
+      await waitFor(() => driver.record.some((line) => line.startsWith('new-window ')), 'the host\'s answer to the new window')
+      seen.address = await driver.evaluate('location.href')
+      await driver.crashRenderer()
+      await waitFor(() => count(/^CONSOLE LOG probe image loaded /) >= 2, 'the page loaded afresh', 60000)
+      seen.targets = await driver.pageCount()
+      seen.ended = await session.close(window)
+    } catch (error) {
+      seen.failure = error
+    }
+  })
+
+  after(async () => {
+    await session?.end()
+  })
+
+  test('the host cancels the navigation off its origin and refuses the window; the crashed page is loaded afresh', () => {
+    assert.ifError(seen.failure)
+    // Chromium names a new window's address only once it loads: the host is
+    // asked before that.
+    assert.deepEqual(session.driver.record.filter((line) => !line.startsWith('navigation https://tarnwick.localhost/'))
+      .map((line) => line.replace(/^new-window \S*/, 'new-window')), [
+      'navigation https://example.com/away cancelled=1',
+      'new-window handled=1',
+    ])
+    assert.equal(seen.address, 'https://tarnwick.localhost/')
+    assert.equal(count(/^renderer crashed$/), 1)
+    assert.equal(seen.targets, 1, 'one page, no window beside it')
+    assert.deepEqual(seen.ended, { code: 0, signal: null })
+    assert.deepEqual(session.driver.consoleLines('ERROR'), [])
   })
 })
