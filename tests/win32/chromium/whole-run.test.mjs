@@ -9,7 +9,9 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
+import { once } from 'node:events'
 import { copyFile, mkdir, readFile, rm } from 'node:fs/promises'
+import { createServer } from 'node:net'
 import { userInfo } from 'node:os'
 import { join, resolve } from 'node:path'
 import { promisify } from 'node:util'
@@ -210,5 +212,25 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: a navigation away
     assert.equal(seen.targets, 1, 'one page, no window beside it')
     assert.deepEqual(seen.ended, { code: 0, signal: null })
     assert.deepEqual(session.driver.consoleLines('ERROR'), [])
+  })
+})
+
+describe('tarnwick.exe under Wine when Chromium cannot be reached', { skip }, () => {
+  test('the host ends at start-up as without a WebView2 runtime', async () => {
+    const host = await hostFolder('unreachable')
+    // A loopback port that nothing listens on any more.
+    const server = createServer().listen(0, '127.0.0.1')
+    await once(server, 'listening')
+    const address = `127.0.0.1:${server.address().port}`
+    server.close()
+    await once(server, 'close')
+    const ended = await new Promise((resolve) => {
+      execFile('wine', [join(host, 'tarnwick.exe')], { env: { ...process.env, TARNWICK_STAND_IN_CHROMIUM: address }, timeout: 60000 },
+        (error, stdout, stderr) => resolve({ code: error ? error.code ?? error.signal : 0, stderr }))
+    })
+    assert.notEqual(ended.code, 0)
+    const said = ended.stderr.split('\n').filter((line) => line && !/^[0-9a-f]+:(err|fixme|warn|trace):/.test(line))
+    assert.equal(said.at(-1)?.startsWith('error while running tarnwick application: cannot start the WebView2 runtime: '), true,
+      said.join('\n'))
   })
 })
