@@ -19,8 +19,24 @@ mkdir -p "$out"
 x86_64-w64-mingw32-g++-posix -O2 -municode -mwindows -static -o "$out/bare_win32_window.exe" bench/bare_win32_window.cpp
 
 # The Wine server stays up across the runs, so each run measures one start.
+# The page's first paint needs a display for the host's window.
+xvfb_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for number in $(seq 90 120); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+    export DISPLAY=":$number"
+    break
+  done
+fi
 wineserver --persistent
-trap 'wineserver -k 2>/dev/null || true' EXIT
 wine "$out/bare_win32_window.exe" >/dev/null 2>&1 || true
 
 median_ms() {  # <program>: the median wall time of `runs` starts, in ms
@@ -44,3 +60,7 @@ printf '%-44s %7s KiB\n' "package folder (exe + WebView2Loader.dll)" "$(du -sk "
 [ -f "$package.zip" ] && printf '%-44s %7s KiB\n' "Tarnwick.zip" "$(kib "$package.zip")"
 printf '%-44s %8s ms\n' "start to fatal error, no runtime (median)" "$host_ms"
 printf '%-44s %8s ms\n' "bare Win32 window program (median)" "$bare_ms"
+stand_in_host=$build/tests/win32/stand_in_host
+if [ -f "$stand_in_host/tarnwick.exe" ] && [ -x /usr/lib/chromium/chromium-headless-shell ]; then
+  node bench/windows-start.mjs "$stand_in_host" "$build/host/tarnwick_page/dist" "$runs"
+fi

@@ -6,8 +6,43 @@
 # drive (laid out if missing, kept if already there); without one (or with
 # --headless) the whole run is driven under Xvfb on a fresh drive and leaves
 # screenshots, the page's log and listings in out/demo.
+#
+# With --windows: builds the Windows package (scripts/test-windows.sh) and
+# drives the same whole tune-up of tarnwick.exe under Wine, its page drawn
+# by a headless Chromium behind the stand-in WebView2 loader, on the drive of
+# the build's Wine prefix with a stand-in powershell.exe beside the host;
+# screenshots, the page's console, the journal and listings go to
+# out/demo-windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--windows" ]; then
+  bash scripts/test-windows.sh --build-only windows_package_zip stand_in_host stand_in_powershell
+  build=${TARNWICK_WINDOWS_BUILD:-$PWD/build/windows}
+  export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  xvfb_pid=
+  cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  }
+  trap cleanup EXIT
+  if [ -z "${DISPLAY:-}" ]; then
+    for number in $(seq 90 120); do
+      [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+      Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+      xvfb_pid=$!
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+      export DISPLAY=":$number"
+      break
+    done
+  fi
+  mkdir -p "$WINEPREFIX"
+  wineserver --persistent </dev/null >/dev/null 2>&1
+  wine wineboot --init </dev/null >/dev/null 2>&1
+  node tools/demo/run-demo-windows.mjs "$build/tests/win32/stand_in_host" \
+    "$build/tests/win32/stand_in_powershell/powershell.exe" out/demo-windows
+  exit
+fi
 
 bash scripts/install-deps.sh
 

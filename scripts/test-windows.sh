@@ -4,7 +4,10 @@
 # (out/windows/Tarnwick/ and out/windows/Tarnwick.zip) and the tests as
 # Windows programs (CMake preset "windows"), and runs them under Wine. The
 # task dialog and host tests need a display: without one an Xvfb server is
-# started for them.
+# started for them. The whole tune-up under Wine has its page drawn by
+# Debian's chromium-headless-shell (tests/win32/chromium/).
+#
+# With --build-only [targets...] it installs and builds, and runs nothing.
 #
 # The build folder is build/windows, or TARNWICK_WINDOWS_BUILD when set; the
 # libraries built for Windows (GoogleTest, Brotli) go to <build folder>-prefix,
@@ -17,6 +20,7 @@ packages=(
   cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev
   wine wine64 xvfb xauth xdotool imagemagick icoutils
+  chromium-headless-shell
   nodejs npm
 )
 
@@ -79,6 +83,12 @@ cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 echo "== build"
 cmake --preset windows -B "$build" -DTARNWICK_WINDOWS_PREFIX="$prefix" \
   -DTARNWICK_WEBVIEW2_PACKAGES="$webview2_packages" >/dev/null
+# --build-only [targets...]: what the Windows main job needs, and no tests.
+if [ "${1:-}" = "--build-only" ]; then
+  shift
+  cmake --build "$build" -j2 ${1:+--target "$@"}
+  exit 0
+fi
 cmake --build "$build" -j2
 
 # A display for the task dialogs.

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "chromium_environment.h"
 #include "not_implemented.h"
 
 namespace tarnwick::stand_in {
@@ -606,6 +607,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace tarnwick::stand_in;
+  // Chromium mode: the test's driver draws the page (chromium_environment.h).
+  if (const std::string driver = environmentVariable("TARNWICK_STAND_IN_CHROMIUM"); !driver.empty())
+    return createChromiumEnvironment(driver, handler);
   record("environment browser-folder=" + (browserExecutableFolder ? utf8(browserExecutableFolder) : std::string("(none)")) +
          " data=" + utf8(userDataFolder));
   auto* environment = new Environment();
