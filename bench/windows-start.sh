@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows figures (a benchmark, not a test): the size of the package and
 # of tarnwick.exe, and, under Wine without a WebView2 runtime, the time from
-# start to the fatal start-up error against a bare Win32 program that creates
-# and destroys a window, measured in the same run (median of N runs each).
+# start to the box that shows the fatal start-up error against a bare Win32
+# program that creates and destroys a window, measured in the same run
+# (median of N runs each).
 #   bash bench/windows-start.sh [runs]
 # Uses the Windows build of scripts/test-windows.sh (build/windows) and its
 # Wine prefix; the baseline is built here with the same cross compiler.
@@ -51,14 +52,33 @@ median_ms() {  # <program>: the median wall time of `runs` starts, in ms
   printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
 
-host_ms=$(median_ms "$package/tarnwick.exe")
+box_ms() {  # <program>: the median time from start to its fatal error's box, in ms
+  local times=()
+  for _ in $(seq "$runs"); do
+    local start end window=
+    start=$(date +%s%N)
+    wine "$1" >/dev/null 2>&1 &
+    local pid=$!
+    while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null; do
+      window=$(xdotool search --name '^Tarnwick$' 2>/dev/null | head -n 1) || true
+    done
+    end=$(date +%s%N)
+    # The box waits for the user; a key press closes it and ends the host.
+    [ -n "$window" ] && xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    wait "$pid" || true
+    times+=($(((end - start) / 1000000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
+host_ms=$(box_ms "$package/tarnwick.exe")
 bare_ms=$(median_ms "$out/bare_win32_window.exe")
 kib() { echo $(( ($(stat -c %s "$1") + 1023) / 1024 )); }
 printf '%-44s %10s\n' "figure" "value"
 printf '%-44s %7s KiB\n' "tarnwick.exe" "$(kib "$package/tarnwick.exe")"
 printf '%-44s %7s KiB\n' "package folder (exe + WebView2Loader.dll)" "$(du -sk "$package" | cut -f1)"
 [ -f "$package.zip" ] && printf '%-44s %7s KiB\n' "Tarnwick.zip" "$(kib "$package.zip")"
-printf '%-44s %8s ms\n' "start to fatal error, no runtime (median)" "$host_ms"
+printf '%-44s %8s ms\n' "start to the fatal error's box, no runtime (median)" "$host_ms"
 printf '%-44s %8s ms\n' "bare Win32 window program (median)" "$bare_ms"
 stand_in_host=$build/tests/win32/stand_in_host
 if [ -f "$stand_in_host/tarnwick.exe" ] && [ -x /usr/lib/chromium/chromium-headless-shell ]; then
