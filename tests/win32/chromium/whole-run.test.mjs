@@ -183,7 +183,10 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: a navigation away
       const window = await session.windowId()
       await driver.evaluate('location.href = "https://example.com/away"')
       await driver.evaluate('void open("https://tarnwick.localhost/popup")', { userGesture: true })
-      await waitFor(() => driver.record.some((line) => line.startsWith('new-window ')), 'the host\'s answer to the new window')
+      // The two go to the host on their own ways (the document's request, the
+      // new target), so either may be answered first.
+      await waitFor(() => driver.record.some((line) => line.startsWith('new-window ')) &&
+        driver.record.some((line) => line.startsWith('navigation https://example.com/')), 'the host\'s answers to both')
       seen.address = await driver.evaluate('location.href')
       await driver.crashRenderer()
       await waitFor(() => count(/^CONSOLE LOG probe image loaded /) >= 2, 'the page loaded afresh', 60000)
@@ -203,7 +206,7 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: a navigation away
     // Chromium names a new window's address only once it loads: the host is
     // asked before that.
     assert.deepEqual(session.driver.record.filter((line) => !line.startsWith('navigation https://tarnwick.localhost/'))
-      .map((line) => line.replace(/^new-window \S*/, 'new-window')), [
+      .map((line) => line.replace(/^new-window \S*/, 'new-window')).sort(), [
       'navigation https://example.com/away cancelled=1',
       'new-window handled=1',
     ])
