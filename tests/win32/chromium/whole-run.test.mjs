@@ -219,7 +219,7 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: a navigation away
 })
 
 describe('tarnwick.exe under Wine when Chromium cannot be reached', { skip }, () => {
-  test('the host ends at start-up as without a WebView2 runtime', async () => {
+  test('the host ends at start-up as without a WebView2 runtime, saying so in a box', async () => {
     const host = await hostFolder('unreachable')
     // A loopback port that nothing listens on any more.
     const server = createServer().listen(0, '127.0.0.1')
@@ -227,13 +227,18 @@ describe('tarnwick.exe under Wine when Chromium cannot be reached', { skip }, ()
     const address = `127.0.0.1:${server.address().port}`
     server.close()
     await once(server, 'close')
-    const ended = await new Promise((resolve) => {
+    const ended = new Promise((resolve) => {
       execFile('wine', [join(host, 'tarnwick.exe')], { env: { ...process.env, TARNWICK_STAND_IN_CHROMIUM: address }, timeout: 60000 },
         (error, stdout, stderr) => resolve({ code: error ? error.code ?? error.signal : 0, stderr }))
     })
-    assert.notEqual(ended.code, 0)
-    const said = ended.stderr.split('\n').filter((line) => line && !/^[0-9a-f]+:(err|fixme|warn|trace):/.test(line))
-    assert.equal(said.at(-1)?.startsWith('error while running tarnwick application: cannot start the WebView2 runtime: '), true,
-      said.join('\n'))
+    // The box that tells the user waits for a key.
+    const box = await waitFor(() => run('xdotool', ['search', '--onlyvisible', '--name', '^Tarnwick$'])
+      .then(({ stdout }) => stdout.split('\n')[0]).catch(() => ''), 'the box of the fatal error', 30000)
+    await run('xdotool', ['windowfocus', '--sync', box, 'key', 'Return'])
+    const { code, stderr } = await ended
+    assert.notEqual(code, 0)
+    const said = stderr.split('\n').filter((line) => line && !/^[0-9a-f]+:(err|fixme|warn|trace):/.test(line))
+    assert.equal(said.at(-1)?.startsWith(
+      'error while running tarnwick application: the Microsoft Edge WebView2 runtime is not installed: '), true, said.join('\n'))
   })
 })
