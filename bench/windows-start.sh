@@ -21,22 +21,7 @@ x86_64-w64-mingw32-g++-posix -O2 -municode -mwindows -static -o "$out/bare_win32
 
 # The Wine server stays up across the runs, so each run measures one start.
 # The page's first paint needs a display for the host's window.
-xvfb_pid=
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for number in $(seq 90 120); do
-    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
-    export DISPLAY=":$number"
-    break
-  done
-fi
+source scripts/wine-display.sh
 wineserver --persistent
 wine "$out/bare_win32_window.exe" >/dev/null 2>&1 || true
 

@@ -20,22 +20,7 @@ if [ "${1:-}" = "--windows" ]; then
   bash scripts/test-windows.sh --build-only windows_package_zip stand_in_host stand_in_powershell
   build=${TARNWICK_WINDOWS_BUILD:-$PWD/build/windows}
   export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  xvfb_pid=
-  cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  }
-  trap cleanup EXIT
-  if [ -z "${DISPLAY:-}" ]; then
-    for number in $(seq 90 120); do
-      [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-      Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
-      export DISPLAY=":$number"
-      break
-    done
-  fi
+  source scripts/wine-display.sh
   mkdir -p "$WINEPREFIX"
   wineserver --persistent </dev/null >/dev/null 2>&1
   wine wineboot --init </dev/null >/dev/null 2>&1

@@ -6,43 +6,15 @@
 #include <vector>
 
 #include "com_object.h"
+#include "com_text.h"
+#include "event_slot.h"
+#include "web_resource_response.h"
 #include "driver_link.h"
 
 namespace tarnwick::stand_in {
 namespace {
 
 using Json = DriverLink::Json;
-
-std::string utf8(const wchar_t* text) {
-  if (!text) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string converted(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-  return converted;
-}
-
-std::wstring wide(const std::string& text) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring converted(size > 0 ? size - 1 : 0, L'\0');
-  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), size);
-  return converted;
-}
-
-// A copy of the text that the receiver frees with CoTaskMemFree.
-LPWSTR comString(const std::string& text) {
-  const std::wstring converted = wide(text);
-  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((converted.size() + 1) * sizeof(wchar_t)));
-  if (copy) wcscpy(copy, converted.c_str());
-  return copy;
-}
-
-std::string hexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) hex += {digits[byte >> 4], digits[byte & 15]};
-  return hex;
-}
 
 // WebView2's filter wildcard: "*" stands for any text.
 bool matchesFilter(const std::string& pattern, const std::string& uri) {
@@ -64,25 +36,6 @@ bool matchesFilter(const std::string& pattern, const std::string& uri) {
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
-
-class Response final : public ComObject<ICoreWebView2WebResourceResponse> {
- public:
-  Response(IStream* content, int status, LPCWSTR reason, LPCWSTR headers)
-      : ComObject(IID_ICoreWebView2WebResourceResponse), status(status), reason(utf8(reason)), headers(utf8(headers)) {
-    if (!content) return;
-    STATSTG stat{};
-    content->Stat(&stat, STATFLAG_NONAME);
-    body.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    ULONG read = 0;
-    LARGE_INTEGER start{};
-    content->Seek(start, STREAM_SEEK_SET, nullptr);
-    content->Read(body.data(), static_cast<ULONG>(body.size()), &read);
-    body.resize(read);
-  }
-  const int status;
-  const std::string reason, headers;
-  std::string body;
-};
 
 class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
  public:
@@ -206,38 +159,6 @@ class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEvent
 class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
  public:
   ContentLoadingArgs() : ComObject(IID_ICoreWebView2ContentLoadingEventArgs) {}
-};
-
-// The handlers of one event that the host registers.
-template <class Handler>
-class EventSlot {
- public:
-  ~EventSlot() {
-    for (auto& [token, handler] : handlers_) handler->Release();
-  }
-  HRESULT add(Handler* handler, EventRegistrationToken* token) {
-    handler->AddRef();
-    token->value = ++lastToken_;
-    handlers_.emplace_back(token->value, handler);
-    return S_OK;
-  }
-  HRESULT remove(EventRegistrationToken token) {
-    for (auto at = handlers_.begin(); at != handlers_.end(); ++at)
-      if (at->first == token.value) {
-        at->second->Release();
-        handlers_.erase(at);
-        break;
-      }
-    return S_OK;
-  }
-  template <class Args>
-  void raise(ICoreWebView2* sender, Args* args) {
-    for (auto& [token, handler] : std::vector(handlers_)) handler->Invoke(sender, args);
-  }
-
- private:
-  std::vector<std::pair<INT64, Handler*>> handlers_;
-  INT64 lastToken_ = 0;
 };
 
 class WebView final : public ComObject<ICoreWebView2> {

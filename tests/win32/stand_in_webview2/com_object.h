@@ -1,11 +1,14 @@
-// IUnknown for one WebView2 interface of the stand-in loader's Chromium
-// mode, on top of that interface's E_NOTIMPL methods: reference counted, and
-// deleted with its last reference on whichever thread releases it.
+// IUnknown for one WebView2 interface of the stand-in loader (and the
+// versions before it that it extends), on top of that interface's E_NOTIMPL
+// methods: reference counted, and deleted with its last reference on
+// whichever thread releases it.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <vector>
 
 #include "not_implemented.h"
 
@@ -14,10 +17,13 @@ namespace tarnwick::stand_in {
 template <class Interface>
 class ComObject : public NotImplemented<Interface> {
  public:
-  explicit ComObject(const IID& iid) : iid_(iid) {}
+  explicit ComObject(const IID& iid) : iids_{&iid} {}
+  ComObject(std::initializer_list<const IID*> iids) : iids_(iids) {}
   virtual ~ComObject() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
+    bool known = IsEqualIID(iid, IID_IUnknown);
+    for (const IID* own : iids_) known = known || IsEqualIID(iid, *own);
+    if (known) {
       *object = static_cast<Interface*>(this);
       this->AddRef();
       return S_OK;
@@ -33,7 +39,7 @@ class ComObject : public NotImplemented<Interface> {
   }
 
  private:
-  const IID& iid_;
+  std::vector<const IID*> iids_;
   std::atomic<ULONG> references_ = 1;
 };
 

@@ -46,32 +46,13 @@
 #include <vector>
 
 #include "chromium_environment.h"
-#include "not_implemented.h"
+#include "com_object.h"
+#include "com_text.h"
+#include "event_slot.h"
+#include "web_resource_response.h"
 
 namespace tarnwick::stand_in {
 namespace {
-
-std::string utf8(const wchar_t* text) {
-  if (!text) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string converted(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-  return converted;
-}
-
-std::wstring wide(const std::string& text) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring converted(size > 0 ? size - 1 : 0, L'\0');
-  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), size);
-  return converted;
-}
-
-// A copy of the text that the receiver frees with CoTaskMemFree.
-LPWSTR comString(const std::wstring& text) {
-  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-  if (copy) wcscpy(copy, text.c_str());
-  return copy;
-}
 
 std::string environmentVariable(const char* name) {
   const char* value = std::getenv(name);
@@ -87,71 +68,15 @@ void record(const std::string& line) {
   }
 }
 
-std::string hexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) hex += {digits[byte >> 4], digits[byte & 15]};
-  return hex;
-}
-
 std::string colourText(BYTE red, BYTE green, BYTE blue) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
   return text;
 }
 
-// IUnknown for one interface (and the versions before it that it extends),
-// on top of its E_NOTIMPL methods.
-template <class Interface>
-class Object : public NotImplemented<Interface> {
+class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
  public:
-  explicit Object(const IID& iid) : iids_{&iid} {}
-  Object(std::initializer_list<const IID*> iids) : iids_(iids) {}
-  virtual ~Object() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    bool known = IsEqualIID(iid, IID_IUnknown);
-    for (const IID* own : iids_) known = known || IsEqualIID(iid, *own);
-    if (known) {
-      *object = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
-
- private:
-  std::vector<const IID*> iids_;
-  std::atomic<ULONG> references_ = 1;
-};
-
-class Response final : public Object<ICoreWebView2WebResourceResponse> {
- public:
-  Response(IStream* content, int status, LPCWSTR reason, LPCWSTR headers)
-      : Object(IID_ICoreWebView2WebResourceResponse), status(status), reason(utf8(reason)), headers(utf8(headers)) {
-    if (!content) return;
-    STATSTG stat{};
-    content->Stat(&stat, STATFLAG_NONAME);
-    body.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    ULONG read = 0;
-    LARGE_INTEGER start{};
-    content->Seek(start, STREAM_SEEK_SET, nullptr);
-    content->Read(body.data(), static_cast<ULONG>(body.size()), &read);
-    body.resize(read);
-  }
-  int status;
-  std::string reason, headers, body;
-};
-
-class Request final : public Object<ICoreWebView2WebResourceRequest> {
- public:
-  explicit Request(std::wstring uri) : Object(IID_ICoreWebView2WebResourceRequest), uri_(std::move(uri)) {}
+  explicit Request(std::wstring uri) : ComObject(IID_ICoreWebView2WebResourceRequest), uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = comString(uri_);
     return S_OK;
@@ -161,10 +86,10 @@ class Request final : public Object<ICoreWebView2WebResourceRequest> {
   std::wstring uri_;
 };
 
-class RequestedArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
+class RequestedArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit RequestedArgs(std::wstring uri)
-      : Object(IID_ICoreWebView2WebResourceRequestedEventArgs), request_(new Request(std::move(uri))) {}
+      : ComObject(IID_ICoreWebView2WebResourceRequestedEventArgs), request_(new Request(std::move(uri))) {}
   ~RequestedArgs() override {
     request_->Release();
     if (response) response->Release();
@@ -186,9 +111,9 @@ class RequestedArgs final : public Object<ICoreWebView2WebResourceRequestedEvent
   Request* request_;
 };
 
-class File final : public Object<ICoreWebView2File> {
+class File final : public ComObject<ICoreWebView2File> {
  public:
-  explicit File(std::wstring path) : Object(IID_ICoreWebView2File), path_(std::move(path)) {}
+  explicit File(std::wstring path) : ComObject(IID_ICoreWebView2File), path_(std::move(path)) {}
   HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* path) override {
     *path = comString(path_);
     return S_OK;
@@ -198,9 +123,9 @@ class File final : public Object<ICoreWebView2File> {
   std::wstring path_;
 };
 
-class Files final : public Object<ICoreWebView2ObjectCollectionView> {
+class Files final : public ComObject<ICoreWebView2ObjectCollectionView> {
  public:
-  explicit Files(const std::vector<std::wstring>& paths) : Object(IID_ICoreWebView2ObjectCollectionView) {
+  explicit Files(const std::vector<std::wstring>& paths) : ComObject(IID_ICoreWebView2ObjectCollectionView) {
     for (const auto& path : paths) files_.push_back(new File(path));
   }
   ~Files() override {
@@ -221,10 +146,10 @@ class Files final : public Object<ICoreWebView2ObjectCollectionView> {
   std::vector<File*> files_;
 };
 
-class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs2> {
+class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs2> {
  public:
   MessageArgs(std::wstring source, std::wstring text, const std::vector<std::wstring>& files = {})
-      : Object({&IID_ICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs2}),
+      : ComObject({&IID_ICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs2}),
         source_(std::move(source)),
         text_(std::move(text)),
         files_(new Files(files)) {}
@@ -248,9 +173,9 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
   Files* files_;
 };
 
-class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
  public:
-  explicit NavigationArgs(std::wstring uri) : Object(IID_ICoreWebView2NavigationStartingEventArgs), uri_(std::move(uri)) {}
+  explicit NavigationArgs(std::wstring uri) : ComObject(IID_ICoreWebView2NavigationStartingEventArgs), uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = comString(uri_);
     return S_OK;
@@ -265,9 +190,9 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
   std::wstring uri_;
 };
 
-class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
+class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  explicit NewWindowArgs(std::wstring uri) : Object(IID_ICoreWebView2NewWindowRequestedEventArgs), uri_(std::move(uri)) {}
+  explicit NewWindowArgs(std::wstring uri) : ComObject(IID_ICoreWebView2NewWindowRequestedEventArgs), uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = comString(uri_);
     return S_OK;
@@ -282,10 +207,10 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   std::wstring uri_;
 };
 
-class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
-      : Object(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind) {}
+      : ComObject(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     *kind = kind_;
     return S_OK;
@@ -295,10 +220,10 @@ class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArg
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
-class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
  public:
   explicit NavigationCompletedArgs(BOOL success)
-      : Object(IID_ICoreWebView2NavigationCompletedEventArgs), success_(success) {}
+      : ComObject(IID_ICoreWebView2NavigationCompletedEventArgs), success_(success) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
     *success = success_;
     return S_OK;
@@ -309,10 +234,10 @@ class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompl
 };
 
 // The settings the host puts, each recorded.
-class Settings final : public Object<ICoreWebView2Settings3> {
+class Settings final : public ComObject<ICoreWebView2Settings3> {
  public:
   Settings()
-      : Object({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3}) {}
+      : ComObject({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3}) {}
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override { return put("AreDevToolsEnabled", value); }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override { return put("IsStatusBarEnabled", value); }
   HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override { return put("IsZoomControlEnabled", value); }
@@ -330,37 +255,14 @@ class Settings final : public Object<ICoreWebView2Settings3> {
   }
 };
 
-class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventArgs> {
+class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
  public:
-  ContentLoadingArgs() : Object(IID_ICoreWebView2ContentLoadingEventArgs) {}
+  ContentLoadingArgs() : ComObject(IID_ICoreWebView2ContentLoadingEventArgs) {}
 };
 
-// The handlers of one event that the host registers, raised in the order
-// they were added.
-template <class Handler>
-class EventSlot {
+class WebView final : public ComObject<ICoreWebView2> {
  public:
-  ~EventSlot() {
-    for (Handler* handler : handlers_) handler->Release();
-  }
-  HRESULT add(Handler* handler, EventRegistrationToken* token) {
-    handler->AddRef();
-    handlers_.push_back(handler);
-    token->value = static_cast<INT64>(handlers_.size());
-    return S_OK;
-  }
-  template <class Args>
-  void raise(ICoreWebView2* sender, Args* args) {
-    for (Handler* handler : handlers_) handler->Invoke(sender, args);
-  }
-
- private:
-  std::vector<Handler*> handlers_;
-};
-
-class WebView final : public Object<ICoreWebView2> {
- public:
-  explicit WebView(HWND parent) : Object(IID_ICoreWebView2), parent_(parent) {}
+  explicit WebView(HWND parent) : ComObject(IID_ICoreWebView2), parent_(parent) {}
   ~WebView() override { settings_->Release(); }
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
     settings_->AddRef();
@@ -430,10 +332,10 @@ class WebView final : public Object<ICoreWebView2> {
 
 class Environment;
 
-class Controller final : public Object<ICoreWebView2Controller4> {
+class Controller final : public ComObject<ICoreWebView2Controller4> {
  public:
   Controller(HWND parent)
-      : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
+      : ComObject({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
                 &IID_ICoreWebView2Controller4}),
         view_(new WebView(parent)) {}
   ~Controller() override { view_->Release(); }
@@ -463,9 +365,9 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   WebView* view_;
 };
 
-class Environment final : public Object<ICoreWebView2Environment> {
+class Environment final : public ComObject<ICoreWebView2Environment> {
  public:
-  Environment() : Object(IID_ICoreWebView2Environment) {}
+  Environment() : ComObject(IID_ICoreWebView2Environment) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     auto* controller = new Controller(parent);
