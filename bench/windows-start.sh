@@ -49,7 +49,13 @@ box_ms() {  # <program>: the median time from start to its fatal error's box, in
     done
     end=$(date +%s%N)
     # The box waits for the user; a key press closes it and ends the host.
-    [ -n "$window" ] && xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    # The window may be named before the box takes keys: press until it ends.
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      [ -n "$window" ] && timeout 2 xdotool windowfocus "$window" key Return 2>/dev/null || true
+      sleep 0.2
+    done
+    kill "$pid" 2>/dev/null || true
     wait "$pid" || true
     times+=($(((end - start) / 1000000)))
   done
