@@ -9,7 +9,8 @@
 #   bash scripts/check-reproducible-windows.sh [first build folder]
 # The first build folder defaults to build/windows (TARNWICK_WINDOWS_BUILD
 # when set); the second build reuses its prefix (GoogleTest, Brotli, the
-# WebView2 SDK; copied to another folder) and its Wine prefix.
+# WebView2 SDK; copied to another folder) and its Wine prefix. The first
+# package is brought up to date before (a no-op after a fresh build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -23,6 +24,11 @@ if [ -z "$first_package" ] || [ ! -f "$first_package/tarnwick.exe" ] || [ ! -f "
   echo "no Windows package built in $first_build: run scripts/test-windows.sh first" >&2
   exit 1
 fi
+# Pack the page, in either build, under the first build's Wine prefix.
+export WINEPREFIX=$first_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The first package as the working tree stands: the zip takes the time of the
+# commit checked out, which may have changed since it was packed.
+cmake --build "$first_build" -j2 --target windows_package_zip >/dev/null
 package_name=$(basename "$first_package")
 files=("$package_name/tarnwick.exe" "$package_name.zip" "$package_name.zip.sha256")
 
@@ -66,7 +72,6 @@ if ! (
   # the folder or the clock leaves in them.
   unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
   export CCACHE_DISABLE=1
-  export WINEPREFIX=$first_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   cd "$source"
   cmake --preset windows -B "$build" -DTARNWICK_WINDOWS_PREFIX="$prefix" \
     -DTARNWICK_WEBVIEW2_PACKAGES="$prefix/nuget" -DTARNWICK_WINDOWS_PACKAGE_DIR="$package" \
@@ -84,8 +89,9 @@ objdump=x86_64-w64-mingw32-objdump
 # then each section holding differing bytes, with their count.
 pe_differences() {
   diff <("$objdump" -p "$1" | sed 1,2d) <("$objdump" -p "$2" | sed 1,2d) | grep '^[<>]' | head -n 20 || true
-  # Sections by their place in the file: name, file offset, size (hexadecimal).
-  "$objdump" -h "$1" | awk '$1 ~ /^[0-9]+$/ { print $2, $6, $3 }' |
+  # Sections by their place in the file (name, offset, size); those without
+  # contents in the file (.bss) have none.
+  "$objdump" -h "$1" | awk '$1 ~ /^[0-9]+$/ && $6 !~ /^0+$/ { print $2, $6, $3 }' |
     while read -r name offset size; do echo "$name $((16#$offset)) $((16#$size))"; done >"$root/sections"
   cmp -l "$1" "$2" | awk -v sections="$root/sections" '
     BEGIN { while ((getline line < sections) > 0) { split(line, f, " ")
