@@ -4,8 +4,10 @@
 # another umask, time zone and locale, later and without a compiler cache,
 # and compares tarnwick.exe, Tarnwick.zip and Tarnwick.zip.sha256 with those
 # that scripts/test-windows.sh left. On a difference it names the file and
-# shows where the bytes differ: with diffoscope when it is installed, else
-# the PE header fields and sections, or the zip entries, that differ.
+# where the bytes differ: the PE header fields and the sections, and any
+# folder of either build that the file names; the zip entries. (diffoscope
+# shows every byte, but without its minutes of disassembly a PE file only as
+# a hexadecimal dump: it is named for a closer look.)
 #   bash scripts/check-reproducible-windows.sh [first build folder]
 # The first build folder defaults to build/windows (TARNWICK_WINDOWS_BUILD
 # when set); the second build reuses its prefix (GoogleTest, Brotli, the
@@ -93,7 +95,7 @@ pe_differences() {
   # contents in the file (.bss) have none.
   "$objdump" -h "$1" | awk '$1 ~ /^[0-9]+$/ && $6 !~ /^0+$/ { print $2, $6, $3 }' |
     while read -r name offset size; do echo "$name $((16#$offset)) $((16#$size))"; done >"$root/sections"
-  cmp -l "$1" "$2" | awk -v sections="$root/sections" '
+  { cmp -l "$1" "$2" || true; } | awk -v sections="$root/sections" '
     BEGIN { while ((getline line < sections) > 0) { split(line, f, " ")
               name[++n] = f[1]; start[n] = f[2] + 0; size[n] = f[3] + 0 } }
     { offset = $1 - 1; where = "headers or the space between sections"
@@ -106,17 +108,25 @@ pe_differences() {
     echo "  sizes: $(stat -c %s "$1") and $(stat -c %s "$2") bytes"
   fi
 }
+# The folders of either build that a file names.
+folders_named() {
+  local file=$1 folder
+  shift
+  for folder in "$@"; do
+    grep -qaF "$folder" "$file" && echo "  $file names the build machine's folder $folder"
+  done
+  return 0
+}
 explain() {
   local name=$1 a=$2 b=$3
-  if command -v diffoscope >/dev/null; then
-    # Disassembly would take minutes; the sections and headers say where.
-    timeout 300 diffoscope --no-progress --text - --exclude-directory-metadata=yes \
-      --exclude-command '^objdump.*--disassemble' --max-text-report-size 40000 "$a" "$b" | head -n 150 || true
-    return
-  fi
   case $name in
-    *.exe | *.debug) pe_differences "$a" "$b" ;;
-    *.zip) diff <(zipinfo -v "$a" | sed 1d) <(zipinfo -v "$b" | sed 1d) | grep '^[<>]' | head -n 40 || true ;;
+    *.exe | *.debug)
+      pe_differences "$a" "$b"
+      folders_named "$a" "$PWD" "$first_build" "$first_prefix"
+      folders_named "$b" "$root" ;;
+    # Each entry's attributes and time, and its size and CRC.
+    *.zip) diff <(zipinfo "$a" | sed 1d; unzip -lv "$a" | sed 1d) <(zipinfo "$b" | sed 1d; unzip -lv "$b" | sed 1d) |
+             grep '^[<>]' | head -n 40 || true ;;
     *) diff "$a" "$b" | head -n 10 || true ;;
   esac
 }
@@ -145,5 +155,6 @@ if [ "$status" -eq 0 ]; then
   echo "== the Windows package rebuilds to the same bytes ($(cut -c1-16 "$first_package.zip.sha256")...); the check took $((SECONDS - started)) s"
 else
   echo "== the Windows package does not rebuild to the same bytes; the second build is kept in $root (took $((SECONDS - started)) s)" >&2
+  echo "   every differing byte: diffoscope <first file> <second file>" >&2
 fi
 exit "$status"
