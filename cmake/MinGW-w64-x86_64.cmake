@@ -24,8 +24,23 @@ find_program(CMAKE_OBJCOPY ${TARNWICK_MINGW_TRIPLE}-objcopy)
 find_program(CMAKE_STRIP ${TARNWICK_MINGW_TRIPLE}-strip)
 find_program(CMAKE_OBJDUMP ${TARNWICK_MINGW_TRIPLE}-objdump)
 
+# The same commit builds to the same bytes in any folder: the folders of
+# this build (sources, build folder, the prefix below) are written by fixed
+# names wherever the compiler would write them (__FILE__, debug
+# information), the prefix last because it may lie inside the build folder's
+# name (the last map that matches wins). The flags are set, not appended: a
+# toolchain file may be read more than once.
+set(reproducible_flags "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+if(TARNWICK_WINDOWS_PREFIX)
+  string(APPEND reproducible_flags " -ffile-prefix-map=${TARNWICK_WINDOWS_PREFIX}=prefix")
+endif()
+set(CMAKE_C_FLAGS_INIT "${reproducible_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${reproducible_flags}")
+
 # The C and C++ runtimes, libgcc and winpthreads go into each executable.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The PE header carries no time stamp (zero): the build's clock is not part
+# of the program.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 # Wine runs the built programs. Debian's wine package provides `wine`,
 # which starts 64-bit programs with its 64-bit loader.

@@ -19,7 +19,7 @@ started=$SECONDS
 packages=(
   cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev
-  wine wine64 xvfb xauth xdotool imagemagick icoutils
+  wine wine64 xvfb xauth xdotool imagemagick icoutils zip
   chromium-headless-shell
   nodejs npm
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what it needs, builds, and runs every test
 # (C++ unit and integration tests, the page's tests, the real host in a real
-# window under Xvfb, and the Windows build's tests under Wine).
+# window under Xvfb, the Windows build's tests under Wine, and the Windows
+# package's second build, which must give the same bytes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,3 +36,6 @@ bash scripts/test-unprivileged.sh "$build" "$user"
 
 echo "== windows tests (MinGW-w64 build under Wine)"
 bash scripts/test-windows.sh
+
+echo "== the Windows package, rebuilt in another folder, is the same bytes"
+bash scripts/check-reproducible-windows.sh
