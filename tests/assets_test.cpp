@@ -54,11 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"tarnwick://localhost/assets/index-ed99069e.js", "/assets/index-ed99069e.js", "text/javascript"},
         RequestCase{"tarnwick://localhost/assets/index-3e2bbf29.css", "/assets/index-3e2bbf29.css", "text/css"},
         RequestCase{"tarnwick://localhost/sound/start.mp3", "/sound/start.mp3", "audio/mpeg"},
+        RequestCase{"tarnwick://localhost/sound/start.mp%33", "/sound/start.mp3", "audio/mpeg"},
         RequestCase{"tarnwick://localhost/src/scripts/x.txt", "/src/scripts/x.txt", "text/plain"},
         RequestCase{"tarnwick://localhost/plume.svg", "/plume.svg", "image/svg+xml"}));
 
 TEST(RequestPath, DecodesPercentEscapesAndReplacesBadUtf8) {
   EXPECT_EQ(requestPath("tarnwick://localhost/a%20b+c"), "a b+c");
+  EXPECT_EQ(requestPath("tarnwick://localhost/a%20"), "a ");  // an escape at the very end
   EXPECT_EQ(requestPath("tarnwick://localhost/%FFx"), "\xEF\xBF\xBDx");
   EXPECT_EQ(requestPath("tarnwick://localhost/%zz%4"), "%zz%4");
   EXPECT_EQ(requestPath("tarnwick://localhost/a//"), "a/");  // one trailing slash only

@@ -23,18 +23,19 @@ function fakeScope(webview) {
 }
 
 describe('files dropped on the page under WebView2', () => {
-  test('go to the host as file objects, and the page never opens them', () => {
-    const sent = []
-    const scope = fakeScope({ postMessage() {}, postMessageWithAdditionalObjects: (message, objects) => sent.push([message, objects]) })
-    assert.equal(takeDroppedFiles(scope), true)
-    const files = [{ name: 'a.txt' }, { name: 'folder' }]
+  test('go to the host as file objects, one or several, and the page never opens them', () => {
+    for (const files of [[{ name: 'a.txt' }], [{ name: 'a.txt' }, { name: 'folder' }]]) {
+      const sent = []
+      const scope = fakeScope({ postMessage() {}, postMessageWithAdditionalObjects: (message, objects) => sent.push([message, objects]) })
+      assert.equal(takeDroppedFiles(scope), true)
 
-    const over = scope.raise('dragover', files)
-    assert.equal(over.prevented, true)
-    assert.equal(over.dataTransfer.dropEffect, 'copy')
-    const drop = scope.raise('drop', files)
-    assert.equal(drop.prevented, true)
-    assert.deepEqual(sent, [[DROP_MESSAGE, files]])
+      const over = scope.raise('dragover', files)
+      assert.equal(over.prevented, true)
+      assert.equal(over.dataTransfer.dropEffect, 'copy')
+      const drop = scope.raise('drop', files)
+      assert.equal(drop.prevented, true)
+      assert.deepEqual(sent, [[DROP_MESSAGE, files]], `${files.length} file(s)`)
+    }
   })
 
   test('a drop without files is cancelled and sends nothing', () => {

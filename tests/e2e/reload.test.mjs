@@ -54,7 +54,11 @@ test('events and an answer for a replaced page are dropped and reach no call of 
   await host.waitForLine(/CONSOLE LOG second page (answer|failed) /)
 
   assert.deepEqual(host.consoleLines().filter((line) => line.includes(' page ')), ['second page asked', 'second page answer true'])
-  assert.deepEqual(host.consoleLines('WARN'), ['answer for call 4 arrived after the page was replaced; dropped'])
+  // The host answers calls on its workers, so the run's own answer (call 2)
+  // may also come after the quicker call that set off the reload, on a busy
+  // machine: it is then dropped the same way.
+  const runAnswer = 'answer for call 2 arrived after the page was replaced; dropped'
+  assert.deepEqual(host.consoleLines('WARN').filter((line) => line !== runAnswer), ['answer for call 4 arrived after the page was replaced; dropped'])
   assert.deepEqual(host.consoleLines('ERROR'), [])
   assert.deepEqual(await host.close(await host.windowId()), { code: 0, signal: null })
 })

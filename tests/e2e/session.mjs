@@ -261,10 +261,25 @@ export class HostSession {
     await this.x('xdotool', 'key', ...keys)
   }
 
-  /** Closes the window as its close button would and waits for the host to end. */
-  async close(id) {
+  /**
+   * Closes the window as its close button would and waits for the host to
+   * end and its output to close. The limit only turns a hang into a failure
+   * that says which of the two never came: the host's end, or the end of
+   * what still holds its output (its web processes share it).
+   */
+  async close(id, timeoutMs = 60000) {
     await this.x('wmctrl', '-i', '-c', id)
-    return this.exited
+    let timer
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(this.child.exitCode === null && this.child.signalCode === null
+        ? `the host still runs ${timeoutMs} ms after its window ${id} was closed`
+        : `the host has ended, but its output is still held open ${timeoutMs} ms after its window ${id} was closed`)), timeoutMs)
+    })
+    try {
+      return await Promise.race([this.exited, late])
+    } finally {
+      clearTimeout(timer)
+    }
   }
 
   kill() {

@@ -132,8 +132,22 @@ TEST(ProcessTest, DroppedChildIsEndedAndReaped) {
 }
 
 TEST(ProcessTest, StandardInputIsAtItsEndFromTheStart) {
+  // Even while the host's own input stays open, as when it is started from a
+  // terminal: the child must not inherit it.
+  int held[2];
+  ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_EQ(::dup2(held[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(held[0]);
   auto child = spawnOrDie({testBinary(), childArguments({"input", "10000"}), {}, {}});
+  if (saved >= 0) {
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+  } else {
+    ::close(STDIN_FILENO);
+  }
   EXPECT_EQ(readAll(child.output), "end\n");
+  ::close(held[1]);
   (void)child.process.wait();
 }
 

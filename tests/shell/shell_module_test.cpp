@@ -381,6 +381,10 @@ TEST_F(ShellModuleTest, ARunIsAProcessTreeThatEndsAsOne) {
   const Case cases[] = {
       // Its streams end soon after the child has, with what was written before.
       {"GrandchildHoldsTheOutput", "echo written before", Ending::byItself, {"written before"}, terminated(0, nullptr)},
+      // What the child left running writes a line soon after the child has
+      // ended: well within the grace period, so it reaches the page.
+      {"ALineWithinTheGracePeriodArrives", "(sleep 0.05; echo written after the end) &", Ending::byItself,
+       {"written after the end"}, terminated(0, nullptr)},
       {"KillChildEndsTheGrandchild", "wait", Ending::killChild, {}, terminated(nullptr, SIGKILL)},
       {"CloseEndsTheGrandchild", "wait", Ending::hostCloses, {}, terminated(nullptr, SIGKILL)},
   };

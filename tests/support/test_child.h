@@ -28,6 +28,9 @@
 //   write <out> <err>     writes the hex-decoded bytes to standard output
 //                         and standard error, then ends
 //   flood <lines> <n>     prints <lines> numbered lines of <n> bytes each
+//   tree-then-vanish      starts the binary as "sleep 600000" through the
+//                         process layer, prints its process id, then ends
+//                         at once with code 3, running no destructor
 //   sleep <ms>            sleeps, then ends
 //   ready-then-sleep <ms> prints "ready", sleeps, then ends
 //   input <ms>            prints "end" when standard input is at its end

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
@@ -118,6 +119,20 @@ int runChildMode(const std::vector<std::string>& arguments, const std::vector<st
     print(std::to_string(started.dwProcessId));
     if (arguments.at(3) == "wait") ::WaitForSingleObject(started.hProcess, INFINITE);
     return 0;
+  }
+  // A host in small: runs the binary as "sleep 600000" through the process
+  // layer, prints its process id, then ends at once with code 3, as on a
+  // crash: no destructor runs, and only the system closes its handles.
+  if (mode == "tree-then-vanish") {
+    auto program = platform::win32::pathFromUtf8(testBinary());
+    if (!program) return 2;
+    auto spawned = platform::spawn({*program, childArguments({"sleep", "600000"}), {}, {}});
+    if (!spawned) {
+      print("cannot start the grandchild: " + spawned.error());
+      return 2;
+    }
+    print(std::to_string(spawned->process.id()));
+    ::TerminateProcess(::GetCurrentProcess(), 3);
   }
   if (mode == "sleep") {
     ::Sleep(static_cast<DWORD>(std::stoul(arguments.at(3))));

@@ -177,30 +177,46 @@ TEST(ProcessTest, DroppedChildIsEnded) {
 }
 
 TEST(ProcessTest, StandardInputIsAtItsEndFromTheStart) {
-  auto [output, code] = runChild(childRequest({"input", "10000"}));
-  EXPECT_EQ(output, "end\n");
+  // Even while the host's own input stays open, as a console's does: the
+  // child must not inherit it.
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, &inheritable, 0));
+  win32::UniqueHandle heldRead(read), heldWrite(write);
+  const HANDLE ownInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, read);
+  auto spawned = spawn(childRequest({"input", "10000"}));
+  ::SetStdHandle(STD_INPUT_HANDLE, ownInput);
+  ASSERT_TRUE(spawned.ok()) << spawned.error();
+  EXPECT_EQ(readAll(spawned->output), "end\n");
+  (void)spawned->process.wait();
 }
 
 // The child's tree: a grandchild that the child starts with its own streams
 // (and whose id it prints) ends with it, unless the request lets it stay.
+// A child that runs a tree of its own as the host does and then vanishes, as
+// on a crash or End task, takes that tree with it: only the system closes its
+// handles, and its job ends what is in it.
 TEST(ProcessTest, TheChildsTreeEndsWithIt) {
-  enum class Ending { terminate, drop };
+  enum class Ending { terminate, drop, vanish };
   struct Case {
     const char* name;
-    const char* childThen;  // "wait" for the grandchild, or "exit" at once
+    std::vector<std::string> mode;
     Ending ending;
     bool letsWhatItStartsStay;
     bool grandchildEnds;
   };
   const Case cases[] = {
-      {"TerminateEndsTheTree", "wait", Ending::terminate, false, true},
-      {"DroppingEndsWhatAnEndedChildLeft", "exit", Ending::drop, false, true},
-      {"WhatItStartsMayStay", "wait", Ending::terminate, true, false},
+      {"TerminateEndsTheTree", {"grandchild", "wait"}, Ending::terminate, false, true},
+      {"DroppingEndsWhatAnEndedChildLeft", {"grandchild", "exit"}, Ending::drop, false, true},
+      {"WhatItStartsMayStay", {"grandchild", "wait"}, Ending::terminate, true, false},
+      // The child heads no tree here: only its own job holds the grandchild.
+      {"AHostThatVanishesTakesItsTree", {"tree-then-vanish"}, Ending::vanish, true, true},
   };
   for (const Case& c : cases) {
     win32::UniqueHandle grandchild;
     {
-      SpawnRequest request = childRequest({"grandchild", c.childThen});
+      SpawnRequest request = childRequest(c.mode);
       request.letsWhatItStartsStay = c.letsWhatItStartsStay;
       auto child = spawnOrDie(request);
       const std::string line = firstLine(child.output);
@@ -211,6 +227,10 @@ TEST(ProcessTest, TheChildsTreeEndsWithIt) {
         auto ended = child.process.wait();
         ASSERT_TRUE(ended.ok()) << c.name;
         EXPECT_EQ(ended->code, 1) << c.name;
+      } else if (c.ending == Ending::vanish) {
+        auto ended = child.process.wait();
+        ASSERT_TRUE(ended.ok()) << c.name;
+        EXPECT_EQ(ended->code, 3) << c.name;
       } else {
         auto ended = child.process.wait();
         ASSERT_TRUE(ended.ok()) << c.name;

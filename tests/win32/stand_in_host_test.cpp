@@ -180,11 +180,16 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << "message https://elsewhere.example/ " << R"({"cmd":"get_executable_name","callback":3,"error":4,"document":")"
       << elsewhere << R"("})" << "\n"
       << "navigate https://elsewhere.example/\n"
+      // Addresses that begin with the origin's text but name another host.
+      << "navigate https://tarnwick.localhost.example/\n"
+      << "navigate https://tarnwick.localhostx/\n"
       << "navigate " << page << "index.html\n"
       << "new-window https://elsewhere.example/\n"
       << "message " << page << exists << R"("callback":5,"error":6})" << "\n"
       << "await-posts 3\n"
       << "drop-files https://elsewhere.example/ " << foreign << "\n"
+      << "drop-files https://tarnwick.localhost.example/ " << foreign << "\n"
+      << "drop-files https://tarnwick.localhostx/ " << foreign << "\n"
       << "drop-files " << page << " " << dropped << "|C:\\tarnwick-drop\\folder\n"
       << "message " << page << exists << R"("callback":7,"error":8})" << "\n"
       << "message " << page << existsCall(inFolder) << R"("callback":20,"error":21})" << "\n"
@@ -249,6 +254,8 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
       << all;
   // Navigation stays on the page origin; no window opens.
   EXPECT_NE(indexOf(lines, "navigation https://elsewhere.example/ cancelled=1"), -1) << all;
+  EXPECT_NE(indexOf(lines, "navigation https://tarnwick.localhost.example/ cancelled=1"), -1) << all;
+  EXPECT_NE(indexOf(lines, "navigation https://tarnwick.localhostx/ cancelled=1"), -1) << all;
   EXPECT_NE(indexOf(lines, "navigation https://tarnwick.localhost/index.html cancelled=0"), -1) << all;
   EXPECT_NE(indexOf(lines, "new-window https://elsewhere.example/ handled=1"), -1) << all;
   // A tool, not a browser: no browser keys or menu; the page's colour, not
@@ -302,23 +309,53 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   CloseHandle(child);
 }
 
-TEST(StandInHost, APageThatKeepsCrashingIsLoadedAfreshThreeTimesThenTheHostEndsSayingSoInABox) {
-  const HostRun run("page-crash\npage-crash\npage-crash\npage-crash\ndone\n");
-  ASSERT_NE(run.process, nullptr);
-  // The user sees why, in a box over the window, and closes it.
-  const OpenBox box = awaitBox(L"Tarnwick ~ 2023");
-  ASSERT_NE(box.window, nullptr) << "no box";
-  EXPECT_EQ(box.text, "An error occurred while running Tarnwick:\n\nthe web view keeps failing");
-  EXPECT_EQ(GetWindow(box.window, GW_OWNER), FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023"));
-  PostMessageW(box.window, WM_COMMAND, IDOK, 0);
-  const auto status = run.awaitEnd();
-  ASSERT_TRUE(status) << "the host did not end";
-  EXPECT_NE(*status, 0u);
-  std::size_t loads = 0;
-  for (const auto& line : linesOf(readFile(run.recordFile))) loads += line == "navigate https://tarnwick.localhost/";
-  EXPECT_EQ(loads, 4u);  // the first load and three after crashes
-  // Standard error is a text stream: its line ends in CR LF on Windows.
-  EXPECT_EQ(readFile(run.errorFile), "error while running tarnwick application: the web view keeps failing\r\n");
+// A page that keeps crashing is loaded afresh three times, then the host
+// ends saying so in a box; loads that fail between the crashes do not start
+// the count afresh. Fatal events that come twice show one box and write one
+// line.
+TEST(StandInHost, AWebViewThatCannotGoOnEndsTheHostWithOneBoxAndOneLine) {
+  struct Case {
+    const char* name;
+    std::string scenario;
+    std::string description;
+    std::size_t loads;
+  };
+  const Case cases[] = {
+      {"APageThatKeepsCrashing", "page-crash\npage-crash\npage-crash\npage-crash\ndone\n",
+       "the web view keeps failing", 4},  // the first load and three after crashes
+      {"ItsLoadsFailingBetweenTheCrashes",
+       "page-crash\nnavigation-completed 0\npage-crash\nnavigation-completed 0\npage-crash\n"
+       "navigation-completed 0\npage-crash\ndone\n",
+       "the web view keeps failing", 4},
+      {"TheBrowserProcessEndingTwice", "page-crash browser\npage-crash browser\ndone\n",
+       "the web view's browser process ended", 1},
+  };
+  for (const Case& c : cases) {
+    const HostRun run(c.scenario);
+    ASSERT_NE(run.process, nullptr) << c.name;
+    // The user sees why, in a box over the window, and closes it.
+    const OpenBox box = awaitBox(L"Tarnwick ~ 2023");
+    ASSERT_NE(box.window, nullptr) << c.name << ": no box";
+    EXPECT_EQ(box.text, "An error occurred while running Tarnwick:\n\n" + c.description) << c.name;
+    EXPECT_EQ(GetWindow(box.window, GW_OWNER), FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023")) << c.name;
+    // Every event has been raised while the box waits.
+    const auto lines = run.awaitRecord("done");
+    EXPECT_NE(indexOf(lines, "done"), -1) << c.name;
+    PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+    const auto status = run.awaitEnd();
+    EXPECT_TRUE(status) << c.name << ": the host did not end";
+    if (status) {
+      EXPECT_NE(*status, 0u) << c.name;
+    } else {
+      TerminateProcess(run.process, 1);  // so that its standard error can be read
+      WaitForSingleObject(run.process, 30'000);
+    }
+    std::size_t loads = 0;
+    for (const auto& line : linesOf(readFile(run.recordFile))) loads += line == "navigate https://tarnwick.localhost/";
+    EXPECT_EQ(loads, c.loads) << c.name;
+    // Standard error is a text stream: its line ends in CR LF on Windows.
+    EXPECT_EQ(readFile(run.errorFile), "error while running tarnwick application: " + c.description + "\r\n") << c.name;
+  }
 }
 
 // A busy renderer is left to finish its work, however often the runtime

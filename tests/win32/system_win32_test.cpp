@@ -14,6 +14,7 @@
 #include "platform/win32/extended_path.h"
 #include "platform/win32/wide_text.h"
 #include "test_child.h"
+#include "win32/system_library.h"
 
 namespace tarnwick::platform {
 namespace {
@@ -30,6 +31,29 @@ TEST(SystemTest, ExecutablePathIsTheModulesFullPath) {
   auto folder = executableFolder();
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(*folder + "\\win32_tests.exe", *path);
+}
+
+// Libraries loaded by name at run time come from System32 alone: one left
+// beside the program is never taken, whether asked for as a system library
+// or, once the search is limited, by any load.
+TEST(SystemTest, ALibraryBesideTheProgramIsNeverLoadedByName) {
+  const wchar_t* planted = L"tarnwick_planted.dll";
+  auto folder = executableFolder();
+  ASSERT_TRUE(folder) << folder.error();
+  const std::wstring besideTheProgram = *win32::wideFromUtf8(*folder) + L"\\" + planted;
+  HMODULE byPath = ::LoadLibraryExW(besideTheProgram.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(byPath, nullptr) << "the planted library cannot be loaded at all";
+  ::FreeLibrary(byPath);
+
+  EXPECT_EQ(tarnwick::win32::systemLibraryFunction(planted, "planted"), nullptr);
+  EXPECT_NE(tarnwick::win32::systemLibraryFunction(L"dwmapi.dll", "DwmSetWindowAttribute"), nullptr);
+
+  tarnwick::win32::searchLibrariesInSystemFolderOnly();
+  HMODULE byName = ::LoadLibraryW(planted);
+  // The tests after this one search as a program does by default.
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  EXPECT_EQ(byName, nullptr);
+  if (byName) ::FreeLibrary(byName);
 }
 
 // A copy of the test binary, started from `folder` (extended form), reports

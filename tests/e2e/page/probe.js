@@ -11,11 +11,15 @@ window.fetch = function (resource, ...rest) {
   if (path.startsWith('/sound/')) console.log('probe sound ' + path)
   return fetchResource.call(this, resource, ...rest)
 }
+// A play() that the page's own pause interrupts is said as such: the sound
+// stayed silent, as the page meant.
+const pausedByThePage = new WeakSet()
 const play = HTMLMediaElement.prototype.play
 HTMLMediaElement.prototype.play = function () {
   this.addEventListener('error', () => console.log(`probe media error ${this.error?.code} ${this.error?.message}`), { once: true })
   const playing = play.call(this)
-  playing.then(() => console.log('probe playing'), (error) => console.log('probe play failed ' + error))
+  playing.then(() => console.log('probe playing'), (error) => console.log(
+    pausedByThePage.has(this) && error?.name === 'AbortError' ? 'probe play interrupted by a pause' : 'probe play failed ' + error))
   return playing
 }
 // Said in a later task, so that whatever the page does next in this one (on
@@ -23,6 +27,7 @@ HTMLMediaElement.prototype.play = function () {
 // already on the console.
 const pause = HTMLMediaElement.prototype.pause
 HTMLMediaElement.prototype.pause = function () {
+  pausedByThePage.add(this)
   const paused = pause.call(this)
   setTimeout(() => console.log('probe paused'))
   return paused

@@ -14,7 +14,7 @@ import { copyFile, mkdir, readFile, rm } from 'node:fs/promises'
 import { createServer } from 'node:net'
 import { userInfo } from 'node:os'
 import { join, resolve } from 'node:path'
-import { promisify } from 'node:util'
+import { isDeepStrictEqual, promisify } from 'node:util'
 import { listFiles, readJournal } from '../../e2e/fixture.mjs'
 import { waitFor } from '../../e2e/session.mjs'
 import { names, commandsFor } from '../../../page/tests/catalogue-fixture.js'
@@ -103,13 +103,18 @@ describe('a whole tune-up of tarnwick.exe under Wine and Chromium', { skip }, ()
       await readFile(new URL('../../../page/src/scripts/x.txt', import.meta.url), 'utf8'))
   })
 
-  test('the sub-status line follows the cleaner, and both sounds are fetched and played without a media error', () => {
+  test('the sub-status line follows the cleaner, both sounds are fetched, and the end sound is played without a media error', () => {
     const subStatus = probe('sub-status')
     assert.equal(subStatus[0], 'Cleaning User Temporary Files...')
     assert.ok(subStatus.includes('Deleting a.tmp...') && subStatus.includes('Deleting a.nvtmp...'))
     assert.equal(subStatus.at(-1), 'Done Cleaning')
     assert.deepEqual(probe('sound'), ['/sound/start.mp3', '/sound/end.mp3'])
-    assert.deepEqual(session.driver.consoleLines().filter((line) => line.startsWith('probe play')), ['probe playing', 'probe playing'])
+    // The answer may come before the start sound has begun: the page's pause
+    // then keeps it silent, unplayed or its play() interrupted, and that is
+    // no failure.
+    const plays = session.driver.consoleLines().filter((line) => line.startsWith('probe play'))
+    assert.ok([[], ['probe playing'], ['probe play interrupted by a pause']].some((start) =>
+      isDeepStrictEqual(plays, [...start, 'probe playing'])), plays.join('\n'))
     assert.deepEqual(probe('media error'), [])
   })
 
