@@ -3,7 +3,8 @@
 // WebView2 loader, to the page's first contentful paint in Chromium, against
 // a bare WebView2 program under Wine with the same loader and Chromium, which
 // serves the same page files through WebResourceRequested and navigates
-// (bench/win32/bare_webview2.cpp): what is left is the host's own. For
+// (bench/win32/bare_webview2.cpp): what is left is the host's own; the same
+// program with the host's bridge script added shows that piece's share. For
 // information, also against the same driver and Chromium opening the same
 // page files with no Windows program at all: a loader of the benchmark's own,
 // in this process, that serves the page's build folder over the driver's
@@ -26,10 +27,10 @@ const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': '
   '.png': 'image/png', '.mp3': 'audio/mpeg', '.woff': 'application/font-woff', '.woff2': 'application/font-woff' }
 
 /** Milliseconds from starting a WebView2 program under Wine to the first contentful paint. */
-async function wineStart(executable) {
+async function wineStart(executable, ...args) {
   const driver = await ChromiumDriver.start()
   const began = performance.now()
-  const wine = spawn('wine', [executable], {
+  const wine = spawn('wine', [executable, ...args], {
     env: { ...process.env, TARNWICK_STAND_IN_CHROMIUM: driver.address }, stdio: 'ignore',
   })
   const ended = new Promise((resolve) => wine.on('exit', resolve))
@@ -90,11 +91,15 @@ async function answer({ request, url }) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)]
 const host = []
 const bareWebView2 = []
+const bareWithScript = []
 const bare = []
 await bareStart()  // Chromium's files in the page cache for all
 for (let run = 0; run < runs; ++run) {
   host.push(await wineStart(join(standInHost, 'tarnwick.exe')))
-  if (bareProgram) bareWebView2.push(await wineStart(join(bareProgram, 'bare_webview2.exe')))
+  if (bareProgram) {
+    bareWebView2.push(await wineStart(join(bareProgram, 'bare_webview2.exe')))
+    bareWithScript.push(await wineStart(join(bareProgram, 'bare_webview2.exe'), 'script'))
+  }
   bare.push(await bareStart())
 }
 const hostMs = median(host)
@@ -105,6 +110,8 @@ if (bareProgram) {
   const bareWebView2Ms = median(bareWebView2)
   line('first paint, bare WebView2 program, same (median)', `${bareWebView2Ms.toFixed(0).padStart(8)} ms`)
   line('first paint, ratio to the bare WebView2 program', `${(hostMs / bareWebView2Ms).toFixed(2).padStart(8)}`)
+  // One piece of the host added to the bare program: what it costs the start.
+  line('first paint, bare program with the bridge script (median)', `${median(bareWithScript).toFixed(0).padStart(8)} ms`)
 }
 line('first paint, same files, no Windows program (median)', `${bareMs.toFixed(0).padStart(8)} ms`)
 line('first paint, ratio to no Windows program', `${(hostMs / bareMs).toFixed(2).padStart(8)}`)

@@ -5,8 +5,11 @@
 // navigates there. Nothing else of the host is here: no bridge script, router
 // or services, no settings, no navigation or new-window policy, no data
 // folder of its own, no resources. It runs until its window is closed or the
-// process is ended. Win32, WebView2 and portable C++ only.
-//   bare_webview2.exe
+// process is ended. With "script" it adds one piece of the host: the bridge
+// script, run at the creation of every document and in place before the
+// navigation, which waits for it as the host's does. Win32, WebView2 and
+// portable C++ only.
+//   bare_webview2.exe [script]
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -19,6 +22,10 @@
 #include "page_files.h"
 #include "platform/win32/wide_text.h"
 #include "win32/com_handler.h"
+
+namespace tarnwick::bridge {
+extern const char kInjectedScript[];
+}
 
 namespace {
 
@@ -42,6 +49,7 @@ struct Page {
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
+  bool withScript = false;
 };
 
 std::string utf8(LPWSTR text) {
@@ -89,7 +97,17 @@ HRESULT showPage(Page& page, ICoreWebView2Controller* controller) {
   page.view->add_WebResourceRequested(requested, &token);
   requested->Release();
   controller->put_IsVisible(TRUE);
-  return page.view->Navigate(kRoot);
+  if (!page.withScript) return page.view->Navigate(kRoot);
+  auto script = tarnwick::platform::win32::wideFromUtf8(tarnwick::bridge::kInjectedScript);
+  if (!script) return E_INVALIDARG;
+  auto* added = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [&page](HRESULT result, LPCWSTR) {
+        if (FAILED(result) || FAILED(page.view->Navigate(kRoot))) PostQuitMessage(1);
+        return S_OK;
+      });
+  const HRESULT adding = page.view->AddScriptToExecuteOnDocumentCreated(script->c_str(), added);
+  added->Release();
+  return adding;
 }
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -115,7 +133,7 @@ CreateEnvironment loaderBesideExecutable() {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   CreateEnvironment createEnvironment = loaderBesideExecutable();
   if (!createEnvironment) return 1;
@@ -130,6 +148,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   RECT frame{0, 0, kWidth, kHeight};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   static Page page;  // the process's end is the page's end
+  page.withScript = commandLine && std::wstring_view(commandLine) == L"script";
   page.window = CreateWindowExW(0, L"BareWebView2", L"Bare WebView2", style, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (!page.window) return 1;
