@@ -19,6 +19,7 @@
 #include "assets/asset_store.h"
 #include "bare_window.h"
 #include "host_parts.h"
+#include "page_files.h"
 
 namespace {
 
@@ -38,28 +39,8 @@ constexpr const char* kBridgeStandIn =
     "window.tarnwickBridge = { call: (module, cmd, args) => "
     "window.webkit.messageHandlers.echo.postMessage(JSON.stringify({ ...args, cmd })) }";
 
-// Only the types the page's files need: a module script is refused without a
-// script type, a style sheet without text/css.
-std::string_view contentTypeOf(std::string_view key) {
-  static constexpr std::pair<std::string_view, std::string_view> types[] = {
-      {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
-      {".svg", "image/svg+xml"}, {".png", "image/png"},    {".woff2", "font/woff2"},
-      {".woff", "font/woff"},  {".mp3", "audio/mpeg"},     {".txt", "text/plain"},
-  };
-  for (auto [suffix, type] : types)
-    if (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix) return type;
-  return "application/octet-stream";
-}
-
-// The key is the address's path; the origin's root is the markup.
-std::string keyOf(std::string_view uri) {
-  std::string_view path = uri.substr(kOrigin.size());
-  path = path.substr(0, path.find_first_of("?#"));
-  return path.empty() || path == "/" ? "/index.html" : std::string(path);
-}
-
 void answer(WebKitURISchemeRequest* request, gpointer) {
-  const std::string key = keyOf(webkit_uri_scheme_request_get_uri(request));
+  const std::string key = keyOf(webkit_uri_scheme_request_get_uri(request), kOrigin);
   auto bytes = AssetStore::embedded().lookup(key);
   if (!bytes) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");

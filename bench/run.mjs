@@ -65,8 +65,11 @@ try {
     const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/)
     sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
     sample('raw round trips host', number(bench.lines, /round trips per second past the bridge ([\d.]+)/))
+    sample('raw round trips with a document host', number(bench.lines, /round trips per second past the bridge naming a document ([\d.]+)/))
+    sample('bridge script us', number(bench.lines, /bridge script us per call (-?[\d.]+)/))
     sample('readDir ms', number(bench.lines, /readDir ms ([\d.]+) for (\d+) entries/))
-    sample('files host', number(bench.lines, /files per second ([\d.]+)/))
+    sample('files host', number(bench.lines, /CONSOLE LOG files per second ([\d.]+)/))
+    sample('large Temp files host', number(bench.lines, /large Temp files per second ([\d.]+) for 20000 files/))
     sample('lines host', number(bench.lines, /lines per second ([\d.]+) for 200000 lines/))
     sample('execute host', number(bench.lines, /execute ms ([\d.]+)/))
     sample('execute answer host', Number(bench.match[1]))
@@ -101,14 +104,19 @@ const rows = [
   row('start to first paint vs one inline document (ms, information)', 'start host', 'start bare', 'lower'),
   row('bridge round trips per second', 'round trips host', 'round trips bare', 'higher'),
   row('the same messages posted past the page bridge, per second', 'raw round trips host', 'round trips bare', 'higher'),
+  row('the same, naming a document, per second', 'raw round trips with a document host', 'round trips bare', 'higher'),
+  row('bridge round trips per second vs the same messages past it (same page, interleaved)', 'round trips host', 'raw round trips host', 'higher'),
   row('streamed lines per second vs one evaluation per line', 'lines host', 'evaluations bare', 'higher'),
   row('streamed lines per second vs a plain pipe reader', 'lines host', 'lines pipe', 'higher'),
   row('cleaner files per second vs the bare echo rate', 'files host', 'round trips bare', 'higher'),
   row('cleaner files per second vs the host round trip rate', 'files host', 'round trips host', 'higher'),
   row('cleaner files per second vs find -delete', 'files host', 'files find', 'higher'),
+  row('whole cleaning, a profile\'s Temp of 20,000 files: files per second vs find -delete', 'large Temp files host', 'files find', 'higher'),
+  row('whole cleaning, a profile\'s Temp of 20,000 files: files per second vs the bare echo rate', 'large Temp files host', 'round trips bare', 'higher'),
   row('execute ms vs posix_spawn and wait', 'execute host', 'spawn ms', 'lower'),
   row('execute ms until the answer (process id)', 'execute answer host', null, 'lower'),
   row('execute ms inside the host (no page) vs posix_spawn and wait', 'execute module ms', 'spawn ms', 'lower'),
+  row('the page bridge\'s own script per call, over a channel that answers at once (us)', 'bridge script us', null, 'lower'),
   row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
   row('readDir of 20,000 entries inside the host (ms)', 'readDir module ms', null, 'lower'),
   row('removeFile inside the host (us)', 'removeFile module us', null, 'lower'),
@@ -140,6 +148,7 @@ await writeFile(join('out/bench', `results-${Date.now()}.txt`), table + '\n')
 async function prepareDrive() {
   await rm(drive, { recursive: true, force: true })
   await fillFolder(join(drive, 'Users', 'bench', 'AppData', 'Local', 'Temp'))
+  await fillFolder(join(drive, 'Users', 'large', 'AppData', 'Local', 'Temp'))
   const system32 = join(drive, 'Windows', 'System32')
   await mkdir(system32, { recursive: true })
   await writeFile(join(system32, 'tasklist.exe'), `#!/bin/sh\nexec seq ${lines}\n`)

@@ -1,12 +1,16 @@
 // The Windows start figure (a benchmark, not a test): from the start of
 // tarnwick.exe under Wine, its page drawn by Chromium behind the stand-in
 // WebView2 loader, to the page's first contentful paint in Chromium, against
-// the same driver and Chromium opening the same page files bare: a loader of
-// the benchmark's own, in this process, that serves the page's build folder
-// over the driver's socket as the host would, with nothing of the host
-// behind it. Each start gets a fresh Chromium, already running when the
-// clock starts. Median of N starts each, alternating.
-//   node bench/windows-start.mjs <stand-in host folder> <page build folder> [runs]
+// a bare WebView2 program under Wine with the same loader and Chromium, which
+// serves the same page files through WebResourceRequested and navigates
+// (bench/win32/bare_webview2.cpp): what is left is the host's own; the same
+// program with the host's bridge script added shows that piece's share. For
+// information, also against the same driver and Chromium opening the same
+// page files with no Windows program at all: a loader of the benchmark's own,
+// in this process, that serves the page's build folder over the driver's
+// socket. Each start gets a fresh Chromium, already running when the clock
+// starts. Median of N starts each, interleaved.
+//   node bench/windows-start.mjs <stand-in host folder> <page build folder> [runs] [bare WebView2 program folder]
 // WINEPREFIX names the prefix, whose server runs; DISPLAY the X display.
 import { spawn } from 'node:child_process'
 import { readFile } from 'node:fs/promises'
@@ -16,16 +20,17 @@ import { ChromiumDriver } from '../tests/win32/chromium/driver.mjs'
 
 const [standInHost, pageFolder] = process.argv.slice(2, 4).map((path) => resolve(path))
 const runs = Number(process.argv[4] ?? 5)
+const bareProgram = process.argv[5] ? resolve(process.argv[5]) : null
 const origin = 'https://tarnwick.localhost'
 const painted = /^paint firstContentfulPaint$/
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
   '.png': 'image/png', '.mp3': 'audio/mpeg', '.woff': 'application/font-woff', '.woff2': 'application/font-woff' }
 
-/** Milliseconds from starting tarnwick.exe to the first contentful paint. */
-async function hostStart() {
+/** Milliseconds from starting a WebView2 program under Wine to the first contentful paint. */
+async function wineStart(executable, ...args) {
   const driver = await ChromiumDriver.start()
   const began = performance.now()
-  const wine = spawn('wine', [join(standInHost, 'tarnwick.exe')], {
+  const wine = spawn('wine', [executable, ...args], {
     env: { ...process.env, TARNWICK_STAND_IN_CHROMIUM: driver.address }, stdio: 'ignore',
   })
   const ended = new Promise((resolve) => wine.on('exit', resolve))
@@ -85,15 +90,28 @@ async function answer({ request, url }) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)]
 const host = []
+const bareWebView2 = []
+const bareWithScript = []
 const bare = []
-await bareStart()  // Chromium's files in the page cache for both
+await bareStart()  // Chromium's files in the page cache for all
 for (let run = 0; run < runs; ++run) {
-  host.push(await hostStart())
+  host.push(await wineStart(join(standInHost, 'tarnwick.exe')))
+  if (bareProgram) {
+    bareWebView2.push(await wineStart(join(bareProgram, 'bare_webview2.exe')))
+    bareWithScript.push(await wineStart(join(bareProgram, 'bare_webview2.exe'), 'script'))
+  }
   bare.push(await bareStart())
 }
 const hostMs = median(host)
 const bareMs = median(bare)
-const line = (label, value) => console.log(`${label.padEnd(44)} ${value}`)
-line('first paint, Wine + Chromium (median)', `${hostMs.toFixed(0).padStart(8)} ms`)
-line('first paint, same files bare (median)', `${bareMs.toFixed(0).padStart(8)} ms`)
-line('first paint, ratio to bare', `${(hostMs / bareMs).toFixed(2).padStart(8)}`)
+const line = (label, value) => console.log(`${label.padEnd(52)} ${value}`)
+line('first paint, tarnwick.exe, Wine + Chromium (median)', `${hostMs.toFixed(0).padStart(8)} ms`)
+if (bareProgram) {
+  const bareWebView2Ms = median(bareWebView2)
+  line('first paint, bare WebView2 program, same (median)', `${bareWebView2Ms.toFixed(0).padStart(8)} ms`)
+  line('first paint, ratio to the bare WebView2 program', `${(hostMs / bareWebView2Ms).toFixed(2).padStart(8)}`)
+  // One piece of the host added to the bare program: what it costs the start.
+  line('first paint, bare program with the bridge script (median)', `${median(bareWithScript).toFixed(0).padStart(8)} ms`)
+}
+line('first paint, same files, no Windows program (median)', `${bareMs.toFixed(0).padStart(8)} ms`)
+line('first paint, ratio to no Windows program', `${(hostMs / bareMs).toFixed(2).padStart(8)}`)

@@ -3,7 +3,9 @@
 # of tarnwick.exe, and, under Wine without a WebView2 runtime, the time from
 # start to the box that shows the fatal start-up error against a bare Win32
 # program that creates and destroys a window, measured in the same run
-# (median of N runs each).
+# (median of N runs each); then, with the stand-in loader in its Chromium mode,
+# the time to the page's first paint of tarnwick.exe against a bare WebView2
+# program serving the same files (bench/windows-start.mjs).
 #   bash bench/windows-start.sh [runs]
 # Uses the Windows build of scripts/test-windows.sh (build/windows) and its
 # Wine prefix; the baseline is built here with the same cross compiler.
@@ -22,6 +24,7 @@ x86_64-w64-mingw32-g++-posix -O2 -municode -mwindows -static -o "$out/bare_win32
 # The Wine server stays up across the runs, so each run measures one start.
 # The page's first paint needs a display for the host's window.
 source scripts/wine-display.sh
+[ -d "$WINEPREFIX" ] || { mkdir -p "$WINEPREFIX" && wineserver --persistent && wine wineboot --init >/dev/null 2>&1; }
 wineserver --persistent
 wine "$out/bare_win32_window.exe" >/dev/null 2>&1 || true
 
@@ -73,5 +76,11 @@ printf '%-44s %8s ms\n' "start to the fatal error's box, no runtime (median)" "$
 printf '%-44s %8s ms\n' "bare Win32 window program (median)" "$bare_ms"
 stand_in_host=$build/tests/win32/stand_in_host
 if [ -f "$stand_in_host/tarnwick.exe" ] && [ -x /usr/lib/chromium/chromium-headless-shell ]; then
-  node bench/windows-start.mjs "$stand_in_host" "$build/host/tarnwick_page/dist" "$runs"
+  # The bare WebView2 program, beside the same stand-in loader as the host.
+  bare_webview2=$out/bare_webview2
+  cmake --build "$build" -j2 --target bare_webview2 >/dev/null
+  mkdir -p "$bare_webview2"
+  cp "$build/bench/win32/bare_webview2.exe" "$bare_webview2/"
+  cp "$stand_in_host/WebView2Loader.dll" "$bare_webview2/"
+  node bench/windows-start.mjs "$stand_in_host" "$build/host/tarnwick_page/dist" "$runs" "$bare_webview2"
 fi

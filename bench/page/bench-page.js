@@ -2,35 +2,59 @@
 // It reports its first paint, then one console line per measure:
 //   round trips per second    sequential, awaited get_executable_name calls
 //   round trips per second past the bridge   the same messages posted without the page's bridge
+//   round trips per second past the bridge naming a document   the same, carrying a document token
+//   bridge script us per call   the page's bridge alone, over a channel that answers at once
 //   readDir ms                one listing of the 20,000-file folder
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
+//   large Temp files per second   the cleaner's whole cleaning of the profiles, one of whose Temp holds
+//                             20,000 files (the wait after each profile's report left out, its length given)
 //   lines per second          a child writing 200,000 lines, each delivered as an event
 //   execute ms                one execute of a program that ends at once, averaged
 //   execute answer ms         of that, the part until the call's answer (the process id)
+// The three ways of a round trip run in interleaved rounds, each round in another
+// order, and each rate is the median of its rounds, so that a change of the
+// machine's pace in the run touches all three alike.
 import { call, register } from '../../page/bridge/core.js'
 import { readDir, removeFile } from '../../page/bridge/fs.js'
 import { execute } from '../../page/bridge/shell.js'
+import { createBridge } from '../../page/bridge/internals.js'
+import { cleanUserProfiles, services } from '../../page/engine/cleaner.js'
 
 const calls = 5000
 const manyFiles = 'C:\\Users\\bench\\AppData\\Local\\Temp'
+const largeTemp = 'C:\\Users\\large\\AppData\\Local\\Temp'
 const executes = 200
 
 requestAnimationFrame(async () => {
   await call(null, 'get_executable_name')
   console.log('painted')
 
-  let started = performance.now()
-  for (let i = 0; i < calls; i++) await call(null, 'get_executable_name')
-  console.log('round trips per second ' + calls / seconds(started))
-
   const channel = window.webkit.messageHandlers.tarnwick
-  started = performance.now()
-  for (let i = 0; i < calls; i++) {
-    await channel.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: 1e6 + 2 * i, error: 1e6 + 2 * i + 1 }))
-  }
-  console.log('round trips per second past the bridge ' + calls / seconds(started))
+  // A token of no document: the host names it in the answer all the same.
+  const token = 'b'.repeat(32)
+  let handle = 1e6
+  const ways = [
+    ['', () => call(null, 'get_executable_name')],
+    [' past the bridge', () => {
+      handle += 2
+      return channel.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: handle, error: handle + 1 }))
+    }],
+    [' past the bridge naming a document', () => {
+      handle += 2
+      return channel.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: handle, error: handle + 1, document: token }))
+    }],
+  ]
+  // The page's own share of a call: the bridge over a channel that answers
+  // at once, against an awaited promise that is already resolved.
+  const reply = JSON.stringify({ document: 'x', ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' })
+  const instant = createBridge(() => Promise.resolve(reply), console, 'x', true)
+  const [script, promise] = await interleaved(
+    [() => instant.call(null, 'get_executable_name'), () => Promise.resolve(reply)], 20, 5000)
+  console.log(`bridge script us per call ${1e6 / script - 1e6 / promise}`)
+  const rates = await interleaved(ways.map(([, send]) => send), 25, calls / 25)
+  ways.forEach(([name], way) => console.log(`round trips per second${name} ${rates[way]}`))
 
-  started = performance.now()
+  let started = performance.now()
   const entries = await readDir(manyFiles)
   console.log(`readDir ms ${performance.now() - started} for ${entries.length} entries`)
 
@@ -38,6 +62,17 @@ requestAnimationFrame(async () => {
   const listed = await readDir(manyFiles)
   for (const entry of listed) await removeFile(entry.path)
   console.log('files per second ' + listed.length / seconds(started))
+
+  // The whole cleaning of the profiles; the one emptied above costs only its
+  // folders' existence tests.
+  let waited = 0
+  services.delay = async (milliseconds = 1000) => { waited += milliseconds }
+  const before = (await readDir(largeTemp)).length
+  started = performance.now()
+  await cleanUserProfiles(() => {})
+  const cleaning = seconds(started)
+  const cleaned = before - (await readDir(largeTemp)).length
+  console.log(`large Temp files per second ${cleaned / cleaning} for ${cleaned} files, waits left out ms ${waited}`)
 
   started = performance.now()
   const result = await execute('tasklist')
@@ -69,6 +104,24 @@ function timedAnswer() {
       settle()
     }, reject)
   })
+}
+
+// Runs each way `rounds` times `calls` times, awaited, the ways taking turns
+// and each round in another order, and answers each way's median rate per
+// second over its rounds: a round slowed by the rest of the machine weighs
+// no more than any other.
+async function interleaved(ways, rounds, calls) {
+  const rates = ways.map(() => [])
+  for (let round = 0; round < rounds; round++) {
+    for (let turn = 0; turn < ways.length; turn++) {
+      const way = (round + turn) % ways.length
+      const send = ways[way]
+      const started = performance.now()
+      for (let i = 0; i < calls; i++) await send()
+      rates[way].push(calls / seconds(started))
+    }
+  }
+  return rates.map((values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)])
 }
 
 function seconds(since) {

@@ -7,6 +7,7 @@
 /**
  * @typedef {object} Channel
  * @property {'webview2'|'webkit'} kind
+ * @property {boolean} answersInReply whether the reply to a posted message carries the host's answer
  * @property {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
  *   answer's JSON text, or with nothing when the answer comes as a message
  * @property {(bridge: Bridge, log?: Console) => void} listen
@@ -30,6 +31,7 @@ export function openChannel(scope) {
   if (webview) {
     return {
       kind: 'webview2',
+      answersInReply: false,
       post(text) {
         webview.postMessage(text)
         return Promise.resolve(null)
@@ -50,6 +52,7 @@ export function openChannel(scope) {
   if (handler) {
     return {
       kind: 'webkit',
+      answersInReply: true,
       post: (text) => handler.postMessage(text),
       // Events arrive by script that the host runs in the page.
       listen() {},

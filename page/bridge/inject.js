@@ -8,7 +8,7 @@ import { takeDroppedFiles } from './drop.js'
 
 const channel = openChannel(window)
 if (channel && !window.tarnwickBridge) {
-  const bridge = Object.freeze(createBridge(channel.post))
+  const bridge = Object.freeze(createBridge(channel.post, console, undefined, channel.answersInReply))
   channel.listen(bridge)
   Object.defineProperty(window, 'tarnwickBridge', { value: bridge })
   Object.defineProperty(window, 'tarnwick', { value: Object.freeze({ ...api }) })

@@ -20,8 +20,10 @@ export function drawDocumentToken(random = globalThis.crypto) {
  *   answer comes later as a message
  * @param {Console} [log] where a dropped answer or event is reported
  * @param {string} [document] this document's token
+ * @param {boolean} [answersInReply] the channel's reply carries each answer (WebKit's): a call then awaits its
+ *   reply alone, and waits for a message only when the reply brings no answer for this document
  */
-export function createBridge(post, log = console, document = drawDocumentToken()) {
+export function createBridge(post, log = console, document = drawDocumentToken(), answersInReply = false) {
   /** @type {Map<number, (payload: any) => void>} the page's registered callbacks */
   const callbacks = new Map()
   // The calls awaiting their answer, by their result handle; a call's failure
@@ -70,20 +72,39 @@ export function createBridge(post, log = console, document = drawDocumentToken()
     else pending.reject(reply.error)
   }
 
+  // The call's entry, awaiting its answer by message.
+  function awaitMessage(callback) {
+    return new Promise((resolve, reject) => calls.set(callback, { resolve, reject }))
+  }
+
+  // The call's answer from its reply: its value, its error thrown, or, when
+  // the reply is for another document, the answer by message still to come.
+  function settle(callback, reply) {
+    if (reply.document !== document) {
+      log.warn(`answer for call ${callback} arrived after the page was replaced; dropped`)
+      return awaitMessage(callback)
+    }
+    if (reply.ok) return reply.value
+    throw reply.error
+  }
+
   function call(module, cmd, args = {}) {
     const callback = nextId
-    const error = nextId + 1
     nextId += 2
-    const message = Object.assign({}, args)
-    message.cmd = cmd
-    message.callback = callback
-    message.error = error
-    message.document = document
+    const message = { ...args, cmd, callback, error: callback + 1, document }
     if (module !== null && module !== undefined) message.module = module
-    const answered = new Promise((resolve, reject) => calls.set(callback, { resolve, reject }))
     // The reply is the answer's JSON text: one string crosses from the host
     // to the page far faster than the object it spells.
-    post(JSON.stringify(message)).then(
+    const text = JSON.stringify(message)
+    if (answersInReply) {
+      // One promise step from the reply to the caller, and no entry to keep:
+      // a round trip is mostly the host's and the web view's own.
+      return post(text).then(
+        (reply) => (reply ? settle(callback, JSON.parse(reply)) : awaitMessage(callback)),
+        (failure) => { throw String(failure) })
+    }
+    const answered = awaitMessage(callback)
+    post(text).then(
       (reply) => {
         if (reply) answer(callback, JSON.parse(reply))
         // else answered later, by message

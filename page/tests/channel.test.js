@@ -34,8 +34,9 @@ describe('the bridge picks the channel that the web view offers', () => {
     const fake = fakeWebView2()
     const channel = openChannel({ chrome: { webview: fake.webview } })
     assert.equal(channel.kind, 'webview2')
+    assert.equal(channel.answersInReply, false)
     const warnings = []
-    const bridge = createBridge(channel.post, { warn: (line) => warnings.push(line) }, token)
+    const bridge = createBridge(channel.post, { warn: (line) => warnings.push(line) }, token, channel.answersInReply)
     channel.listen(bridge, { warn: (line) => warnings.push(line) })
 
     const events = []
@@ -56,7 +57,7 @@ describe('the bridge picks the channel that the web view offers', () => {
   test('WebView2: a failure answer rejects the call with the host text', async () => {
     const fake = fakeWebView2()
     const channel = openChannel({ chrome: { webview: fake.webview } })
-    const bridge = createBridge(channel.post, { warn() {} }, token)
+    const bridge = createBridge(channel.post, { warn() {} }, token, channel.answersInReply)
     channel.listen(bridge, { warn() {} })
     const answer = bridge.call(null, 'nothing')
     fake.hostSends({ document: token, call: JSON.parse(fake.posted[0]).callback, ok: false, error: 'command nothing not found' })
@@ -67,7 +68,7 @@ describe('the bridge picks the channel that the web view offers', () => {
     const fake = fakeWebView2()
     const channel = openChannel({ chrome: { webview: fake.webview } })
     const warnings = []
-    const bridge = createBridge(channel.post, { warn: (line) => warnings.push(line) }, token)
+    const bridge = createBridge(channel.post, { warn: (line) => warnings.push(line) }, token, channel.answersInReply)
     channel.listen(bridge)
     const events = []
     const onEvent = bridge.register((payload) => events.push(payload))
@@ -92,7 +93,8 @@ describe('the bridge picks the channel that the web view offers', () => {
     const fake = fakeWebKitHandler(JSON.stringify({ document: token, ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' }))
     const channel = openChannel({ webkit: { messageHandlers: { tarnwick: fake.handler } } })
     assert.equal(channel.kind, 'webkit')
-    const bridge = createBridge(channel.post, console, token)
+    assert.equal(channel.answersInReply, true)
+    const bridge = createBridge(channel.post, console, token, channel.answersInReply)
     channel.listen(bridge)
     assert.equal(await bridge.call(null, 'get_executable_name'), 'C:\\Tarnwick\\tarnwick.exe')
     assert.equal(JSON.parse(fake.posted[0]).cmd, 'get_executable_name')

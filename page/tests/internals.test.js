@@ -4,105 +4,114 @@ import { createBridge, drawDocumentToken } from '../bridge/internals.js'
 
 const token = 'a'.repeat(32)
 
-function bridge(reply) {
-  const sent = [], warnings = []
-  const internals = createBridge(async (text) => { sent.push(JSON.parse(text)); return reply(sent.at(-1)) },
-    { warn: (line) => warnings.push(line) }, token)
-  return { internals, sent, warnings }
-}
+// Every case holds over both kinds of channel: one whose reply may carry
+// the answer but need not (WebView2's brings none), and one whose reply is
+// the answer (WebKit's), which the bridge then awaits alone.
+const channelKinds = [['replies that may carry the answer', false], ['replies that are the answer', true]]
 
-test('a call carries its module, command, arguments, two callback handles and the document\'s token', async () => {
-  const { internals, sent } = bridge(() => JSON.stringify({ document: token, ok: true, value: true }))
-  assert.equal(await internals.call('Fs', 'exists', { path: 'C:\\Users' }), true)
-  const [message] = sent
-  assert.deepEqual({ ...message, callback: 0, error: 0 }, { module: 'Fs', cmd: 'exists', path: 'C:\\Users', callback: 0, error: 0, document: token })
-  assert.ok(Number.isSafeInteger(message.callback) && Number.isSafeInteger(message.error) && message.callback !== message.error)
-  await internals.call(null, 'get_executable_name')
-  assert.equal('module' in sent[1], false)
-})
+const settle = () => new Promise((resolve) => setImmediate(resolve))
 
-test('handles are unique within a document, whatever calls and callbacks are outstanding', async () => {
-  const { internals, sent } = bridge(() => null)
-  internals.call('Dialog', 'askDialog', {})
-  const events = internals.register(() => {})
-  internals.call('Fs', 'exists', {})
-  await Promise.resolve()
-  const handles = [...sent.flatMap((message) => [message.callback, message.error]), events]
-  assert.equal(new Set(handles).size, handles.length)
-})
-
-test('failures reject with the host\'s text, also when the channel itself fails', async () => {
-  const { internals } = bridge(() => JSON.stringify({ document: token, ok: false, error: 'command quit not found' }))
-  await assert.rejects(internals.call(null, 'quit'), (e) => e === 'command quit not found')
-  const broken = createBridge(async () => { throw new Error('channel closed') })
-  await assert.rejects(broken.call(null, 'x'), (e) => e === 'Error: channel closed')
-})
-
-test('an answer runs once; a later answer for the same call finds no callback and only warns', async () => {
-  let message
-  const { internals, warnings } = bridge((m) => { message = m; return null })  // the host answers later
-  const answer = internals.call('Dialog', 'askDialog', { message: 'Sure?' })
-  await Promise.resolve()
-  internals.answer(message.callback, { document: token, ok: true, value: true })
-  assert.equal(await answer, true)
-  internals.answer(message.callback, { document: token, ok: false, error: 'too late' })
-  internals.run(message.callback, false, token)
-  assert.deepEqual(warnings, [
-    `callback ${message.callback} does not exist in this page; dropped`,
-    `callback ${message.callback} does not exist in this page; dropped`,
-  ])
-})
-
-test('a reusable callback runs for every event until the page drops it', () => {
-  const { internals } = bridge(() => null)
-  const events = []
-  const id = internals.register((event) => events.push(event))
-  internals.run(id, 'a', token)
-  internals.run(id, 'b', token)
-  assert.deepEqual(events, ['a', 'b'])
-})
-
-describe('what the host sends for another document is dropped with a warning', () => {
-  // This document's first call and first callback have the same handles as
-  // the replaced document's had: only the token tells them apart.
-  const foreign = [
-    ['a replaced document\'s token', 'b'.repeat(32)],
-    ['no token', undefined],
-    ['a token of another type', 0],
-    ['the token\'s prefix', token.slice(0, 31)],
-  ]
-  for (const [label, from] of foreign) {
-    test(`an event naming ${label}`, () => {
-      const { internals, warnings } = bridge(() => null)
-      const events = []
-      const id = internals.register((event) => events.push(event))
-      internals.run(id, { event: 'Stdout', payload: 'stale' }, from)
-      assert.deepEqual(events, [])
-      assert.deepEqual(warnings, [`event for callback ${id} arrived after the page was replaced; dropped`])
-      internals.run(id, { event: 'Stdout', payload: 'own' }, token)
-      assert.deepEqual(events, [{ event: 'Stdout', payload: 'own' }])
-    })
-
-    test(`an answer naming ${label}, by message or by reply`, async () => {
-      const replies = [JSON.stringify({ document: from, ok: true, value: 'stale' }), null]
-      const { internals, sent, warnings } = bridge(() => replies.shift())
-      let settled = false
-      const first = internals.call('Dialog', 'askDialog', {}).finally(() => { settled = true })
-      const second = internals.call('Dialog', 'askDialog', {})
-      await new Promise((resolve) => setImmediate(resolve))
-      internals.answer(sent[1].callback, { document: from, ok: false, error: 'stale' })
-      await new Promise((resolve) => setImmediate(resolve))
-      assert.equal(settled, false)
-      assert.deepEqual(warnings, [
-        `answer for call ${sent[0].callback} arrived after the page was replaced; dropped`,
-        `answer for call ${sent[1].callback} arrived after the page was replaced; dropped`,
-      ])
-      internals.answer(sent[0].callback, { document: token, ok: true, value: 'own' })
-      internals.answer(sent[1].callback, { document: token, ok: false, error: 'own failure' })
-      assert.equal(await first, 'own')
-      await assert.rejects(second, (text) => text === 'own failure')
-    })
+for (const [kind, answersInReply] of channelKinds) describe(`over a channel of ${kind}`, () => {
+  function bridge(reply) {
+    const sent = [], warnings = []
+    const internals = createBridge(async (text) => { sent.push(JSON.parse(text)); return reply(sent.at(-1)) },
+      { warn: (line) => warnings.push(line) }, token, answersInReply)
+    return { internals, sent, warnings }
   }
+
+  test('a call carries its module, command, arguments, two callback handles and the document\'s token', async () => {
+    const { internals, sent } = bridge(() => JSON.stringify({ document: token, ok: true, value: true }))
+    assert.equal(await internals.call('Fs', 'exists', { path: 'C:\\Users' }), true)
+    const [message] = sent
+    assert.deepEqual({ ...message, callback: 0, error: 0 }, { module: 'Fs', cmd: 'exists', path: 'C:\\Users', callback: 0, error: 0, document: token })
+    assert.ok(Number.isSafeInteger(message.callback) && Number.isSafeInteger(message.error) && message.callback !== message.error)
+    await internals.call(null, 'get_executable_name')
+    assert.equal('module' in sent[1], false)
+  })
+
+  test('handles are unique within a document, whatever calls and callbacks are outstanding', async () => {
+    const { internals, sent } = bridge(() => null)
+    internals.call('Dialog', 'askDialog', {})
+    const events = internals.register(() => {})
+    internals.call('Fs', 'exists', {})
+    await Promise.resolve()
+    const handles = [...sent.flatMap((message) => [message.callback, message.error]), events]
+    assert.equal(new Set(handles).size, handles.length)
+  })
+
+  test('failures reject with the host\'s text, also when the channel itself fails', async () => {
+    const { internals } = bridge(() => JSON.stringify({ document: token, ok: false, error: 'command quit not found' }))
+    await assert.rejects(internals.call(null, 'quit'), (e) => e === 'command quit not found')
+    const broken = createBridge(async () => { throw new Error('channel closed') }, console, token, answersInReply)
+    await assert.rejects(broken.call(null, 'x'), (e) => e === 'Error: channel closed')
+  })
+
+  test('an answer runs once; a later answer for the same call finds no callback and only warns', async () => {
+    let message
+    const { internals, warnings } = bridge((m) => { message = m; return null })  // the host answers later
+    const answer = internals.call('Dialog', 'askDialog', { message: 'Sure?' })
+    await settle()
+    internals.answer(message.callback, { document: token, ok: true, value: true })
+    assert.equal(await answer, true)
+    internals.answer(message.callback, { document: token, ok: false, error: 'too late' })
+    internals.run(message.callback, false, token)
+    assert.deepEqual(warnings, [
+      `callback ${message.callback} does not exist in this page; dropped`,
+      `callback ${message.callback} does not exist in this page; dropped`,
+    ])
+  })
+
+  test('a reusable callback runs for every event until the page drops it', () => {
+    const { internals } = bridge(() => null)
+    const events = []
+    const id = internals.register((event) => events.push(event))
+    internals.run(id, 'a', token)
+    internals.run(id, 'b', token)
+    assert.deepEqual(events, ['a', 'b'])
+  })
+
+  describe('what the host sends for another document is dropped with a warning', () => {
+    // This document's first call and first callback have the same handles as
+    // the replaced document's had: only the token tells them apart.
+    const foreign = [
+      ['a replaced document\'s token', 'b'.repeat(32)],
+      ['no token', undefined],
+      ['a token of another type', 0],
+      ['the token\'s prefix', token.slice(0, 31)],
+    ]
+    for (const [label, from] of foreign) {
+      test(`an event naming ${label}`, () => {
+        const { internals, warnings } = bridge(() => null)
+        const events = []
+        const id = internals.register((event) => events.push(event))
+        internals.run(id, { event: 'Stdout', payload: 'stale' }, from)
+        assert.deepEqual(events, [])
+        assert.deepEqual(warnings, [`event for callback ${id} arrived after the page was replaced; dropped`])
+        internals.run(id, { event: 'Stdout', payload: 'own' }, token)
+        assert.deepEqual(events, [{ event: 'Stdout', payload: 'own' }])
+      })
+
+      test(`an answer naming ${label}, by message or by reply`, async () => {
+        const replies = [JSON.stringify({ document: from, ok: true, value: 'stale' }), null]
+        const { internals, sent, warnings } = bridge(() => replies.shift())
+        let settled = false
+        const first = internals.call('Dialog', 'askDialog', {}).finally(() => { settled = true })
+        const second = internals.call('Dialog', 'askDialog', {})
+        await settle()
+        internals.answer(sent[1].callback, { document: from, ok: false, error: 'stale' })
+        await settle()
+        assert.equal(settled, false)
+        assert.deepEqual(warnings, [
+          `answer for call ${sent[0].callback} arrived after the page was replaced; dropped`,
+          `answer for call ${sent[1].callback} arrived after the page was replaced; dropped`,
+        ])
+        internals.answer(sent[0].callback, { document: token, ok: true, value: 'own' })
+        internals.answer(sent[1].callback, { document: token, ok: false, error: 'own failure' })
+        assert.equal(await first, 'own')
+        await assert.rejects(second, (text) => text === 'own failure')
+      })
+    }
+  })
 })
 
 test('each document draws its own token from the random source', () => {
