@@ -182,7 +182,10 @@ export class PageView {
   connect(socket) {
     this.connected = true
     this.#loader = socket
-    socket.on('close', () => this.#loaderClosed())
+    socket.on('close', () => {
+      this.note('loader disconnected')
+      this.#loaderClosed()
+    })
     socket.setNoDelay(true)
     let pending = ''
     socket.setEncoding('utf8')
@@ -491,9 +494,15 @@ export class PageView {
     return this.#send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }] })
   }
 
-  /** Ends the page's renderer process, as a crash would. */
-  crashRenderer() {
-    return this.#send('Page.crash').catch(() => {})
+  /** Ends the page's renderer process, as a crash would, once Chromium has said so. */
+  async crashRenderer(timeoutMs = 30000) {
+    const crashed = new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`the renderer did not crash within ${timeoutMs} ms`)), timeoutMs)
+      this.#waiters.push({ pattern: /^renderer crashed$/, resolve: () => { clearTimeout(timer); resolve() } })
+    })
+    // Chromium may never answer the command of a renderer it has ended.
+    this.#send('Page.crash').catch(() => {})
+    await crashed
   }
 }
 

@@ -77,7 +77,15 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
     ['ctrl+r', 'Control+r'], ['ctrl+p', 'Control+p'], ['ctrl+f', 'Control+f'], ['F12', 'F12'],
     ['ctrl+shift+i', 'Control+Shift+I'], ['alt+Left', 'Alt+ArrowLeft']]
   /** @type {WineSession} */ let session
-  const seen = { failure: null }
+  // Each phase goes on whatever became of the one before; its failure is its test's.
+  const seen = { failures: {} }
+  const phase = async (name, steps) => {
+    try {
+      await steps()
+    } catch (error) {
+      seen.failures[name] = error
+    }
+  }
   const count = (pattern) => session.view.lines.filter((line) => pattern.test(line)).length
 
   before(async () => {
@@ -89,11 +97,15 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
     session = await WineSession.start({ host, output, journal: join(output, 'journal.jsonl') })
     const { view } = session
     const exists = (name) => view.evaluate(`window.tarnwick.fs.exists(${JSON.stringify(onWindows(name))}).then(String, String)`)
-    try {
+    let window
+    await phase('start', async () => {
       await view.waitForLine(pageShown, 60000)
-      const window = await session.windowId()
+      window = await session.windowId()
+    })
+    if (seen.failures.start) return
 
-      // From Wine's screen: the browser's keys, Ctrl and the wheel, a right-click.
+    // From Wine's screen: the browser's keys, Ctrl and the wheel, a right-click.
+    await phase('input', async () => {
       await session.key(window, ...browserKeys.map(([key]) => key))
       await session.click(window, 287, 175, 4, ['ctrl'])
       await session.click(window, 287, 175, 3)
@@ -103,8 +115,10 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
       await view.evaluate('new Promise((resolve) => setTimeout(resolve, 500))')
       seen.input = view.consoleLines().filter((line) => /^probe (key|wheel|contextmenu)/.test(line))
       seen.afterInput = { layout: await layout(view), ratio: await view.evaluate('devicePixelRatio') }
+    })
 
-      // Files dropped from outside, a file and a folder, then a file alone.
+    // Files dropped from outside, a file and a folder, then a file alone.
+    await phase('drops', async () => {
       seen.beforeDrop = await exists('dropped.txt')
       await view.dropFiles([join(dropFolder, 'dropped.txt'), join(dropFolder, 'folder')])
       await waitFor(async () => await exists('dropped.txt') === 'true', 'the dropped file admitted')
@@ -112,8 +126,12 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
       await waitFor(async () => await exists('alone.txt') === 'true', 'the file dropped alone admitted')
       seen.afterDrop = await Promise.all(['folder/inner.txt', 'other.txt'].map(exists))
       seen.address = await view.evaluate('location.href')
+    })
 
-      // A navigation away, a new window: the host's answers.
+    // A navigation away, a new window: the host's answers. Then more crashes
+    // than the host ever reloads for in a row, each after the page has
+    // loaded completely again.
+    await phase('kept', async () => {
       await view.evaluate('location.href = "https://example.com/away"')
       await view.evaluate('void open("https://tarnwick.localhost/popup")', { userGesture: true })
       // The two go to the host on their own ways (the document's request, the
@@ -121,18 +139,14 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
       await waitFor(() => view.record.some((line) => line.startsWith('new-window ')) &&
         view.record.some((line) => line.startsWith('navigation https://example.com/')), 'the host\'s answers to both')
       seen.addressAfterNavigation = await view.evaluate('location.href')
-
-      // More crashes than the host ever reloads for in a row, each after
-      // the page has loaded completely again.
       for (let crash = 1; crash <= 4; ++crash) {
+        const [shown, loaded] = [count(pageShown), count(/^load ok$/)]
         await view.crashRenderer()
-        await waitFor(() => count(pageShown) > crash && count(/^load ok$/) > crash, `the page loaded afresh after crash ${crash}`, 60000)
+        await waitFor(() => count(pageShown) > shown && count(/^load ok$/) > loaded, `the page loaded afresh after crash ${crash}`, 60000)
       }
       seen.targets = await session.driver.pageCount()
       seen.ended = await session.close(window)
-    } catch (error) {
-      seen.failure = error
-    }
+    })
   })
 
   after(async () => {
@@ -141,14 +155,14 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
   })
 
   test('the browser\'s keys, Ctrl and the wheel, and the right-click reach the page, and the browser takes none of them', () => {
-    assert.ifError(seen.failure)
+    assert.ifError(seen.failures.start ?? seen.failures.input)
     assert.deepEqual(seen.input, [...browserKeys.map(([, seenAs]) => `probe key ${seenAs}`), 'probe wheel Control', 'probe contextmenu'])
     assert.deepEqual(session.view.record.filter((line) => line.startsWith('browser ')), [], 'no zoom, reload, print, find, dev tools, back or menu')
     assert.deepEqual(seen.afterInput, { layout: { width: 575, height: 350, overflows: false, scrollBars: false }, ratio: 1 })
   })
 
   test('the files dropped from outside are admitted, a folder with its entries, and nothing navigates, opens or downloads', () => {
-    assert.ifError(seen.failure)
+    assert.ifError(seen.failures.start ?? seen.failures.drops)
     const refusal = `path not allowed on the configured scope: ${onWindows('')}`
     assert.ok(seen.beforeDrop.startsWith(refusal), seen.beforeDrop)
     assert.equal(seen.afterDrop[0], 'true', 'the entry of the dropped folder')
@@ -160,10 +174,10 @@ describe('tarnwick.exe under Wine and Chromium keeps its page: the browser\'s ke
   })
 
   test('the host cancels the navigation off its origin and refuses the window; every crashed page is loaded afresh', () => {
-    assert.ifError(seen.failure)
+    assert.ifError(seen.failures.start ?? seen.failures.kept)
     // Chromium names a new window's address only once it loads: the host is
     // asked before that.
-    assert.deepEqual(session.view.record.filter((line) => !line.startsWith('navigation https://tarnwick.localhost/'))
+    assert.deepEqual(session.view.record.filter((line) => !/^navigation https:\/\/tarnwick\.localhost\/|^browser /.test(line))
       .map((line) => line.replace(/^new-window \S*/, 'new-window')).sort(), [
       'navigation https://example.com/away cancelled=1',
       'new-window handled=1',

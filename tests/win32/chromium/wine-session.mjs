@@ -46,6 +46,8 @@ export class WineSession {
       stdio: ['ignore', file.fd, file.fd],
     })
     session.exited = new Promise((resolve) => session.wine.on('exit', (code, signal) => resolve({ code, signal })))
+    // Said among the page's lines, so that a wait for the page that fails tells it.
+    session.exited.then(({ code, signal }) => session.view.note(`host ended code=${code} signal=${signal}`))
     await file.close()
     return session
   }
