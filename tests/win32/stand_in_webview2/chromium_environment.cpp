@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "strictness.h"
 #include "view_window.h"
+#include "web_view_base.h"
 #include "web_resource_response.h"
 
 namespace tarnwick::stand_in {
@@ -61,22 +62,14 @@ std::string windowsPathOf(const std::string& linuxPath) {
   return path;
 }
 
-class WebView final : public ComObject<ICoreWebView2> {
+class WebView final : public WebViewBase {
  public:
   explicit WebView(DriverLink& link)
-      : ComObject(IID_ICoreWebView2),
-        link_(link),
-        settings_(new Settings([&link](const std::string& name, bool value) {
+      : WebViewBase([&link](const std::string& name, bool value) {
           link.send({{"op", "setting"}, {"name", name}, {"value", value}});
-        })) {}
-  ~WebView() override { settings_->Release(); }
+        }),
+        link_(link) {}
 
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
-    STAND_IN_UI_THREAD_ONLY();
-    settings_->AddRef();
-    *settings = settings_;
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
     STAND_IN_UI_THREAD_ONLY();
     filters_.push_back(utf8(uri));
@@ -109,43 +102,6 @@ class WebView final : public ComObject<ICoreWebView2> {
     link_.send({{"op", "post"}, {"json", utf8(json)}});
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-    return requested_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override { return requested_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return messages_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override { return messages_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return navigations_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override { return navigations_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return newWindows_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override { return newWindows_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
-                                               EventRegistrationToken* token) override {
-    return contentLoading_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override { return contentLoading_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                    EventRegistrationToken* token) override {
-    return navigationsCompleted_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
-    return navigationsCompleted_.remove(token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                              EventRegistrationToken* token) override {
-    return processFailed_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override { return processFailed_.remove(token); }
 
   // One event of the driver, on the environment's thread.
   void take(const Json& event);
@@ -157,18 +113,10 @@ class WebView final : public ComObject<ICoreWebView2> {
   void failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
   DriverLink& link_;  // lives until the process exits
-  Settings* settings_;
   std::vector<std::string> filters_;
   UINT64 navigation_ = 0;  // the id of the latest navigation
   bool closed_ = false;
   bool browserGone_ = false;
-  EventSlot<ICoreWebView2WebResourceRequestedEventHandler> requested_{"WebResourceRequested"};
-  EventSlot<ICoreWebView2WebMessageReceivedEventHandler> messages_{"WebMessageReceived"};
-  EventSlot<ICoreWebView2NavigationStartingEventHandler> navigations_{"NavigationStarting"};
-  EventSlot<ICoreWebView2NewWindowRequestedEventHandler> newWindows_{"NewWindowRequested"};
-  EventSlot<ICoreWebView2ContentLoadingEventHandler> contentLoading_{"ContentLoading"};
-  EventSlot<ICoreWebView2NavigationCompletedEventHandler> navigationsCompleted_{"NavigationCompleted"};
-  EventSlot<ICoreWebView2ProcessFailedEventHandler> processFailed_{"ProcessFailed"};
 };
 
 void WebView::take(const Json& event) {

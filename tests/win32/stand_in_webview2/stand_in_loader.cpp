@@ -61,6 +61,7 @@
 #include "settings.h"
 #include "strictness.h"
 #include "web_resource_response.h"
+#include "web_view_base.h"
 
 namespace tarnwick::stand_in {
 namespace {
@@ -100,21 +101,11 @@ std::string colourText(BYTE red, BYTE green, BYTE blue) {
   return text;
 }
 
-class WebView final : public ComObject<ICoreWebView2> {
+class WebView final : public WebViewBase {
  public:
   explicit WebView(HWND parent)
-      : ComObject(IID_ICoreWebView2),
-        parent_(parent),
-        settings_(new Settings([](const std::string& name, bool value) {
-          record("setting " + name + " " + std::to_string(value));
-        })) {}
-  ~WebView() override { settings_->Release(); }
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
-    STAND_IN_UI_THREAD_ONLY();
-    settings_->AddRef();
-    *settings = settings_;
-    return S_OK;
-  }
+      : WebViewBase([](const std::string& name, bool value) { record("setting " + name + " " + std::to_string(value)); }),
+        parent_(parent) {}
 
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     STAND_IN_UI_THREAD_ONLY();
@@ -143,34 +134,6 @@ class WebView final : public ComObject<ICoreWebView2> {
     ++posts;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-    return requested.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return messages.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return navigations.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return newWindows.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
-                                               EventRegistrationToken* token) override {
-    return contentLoading.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                              EventRegistrationToken* token) override {
-    return processFailed.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                    EventRegistrationToken* token) override {
-    return navigationsCompleted.add(handler, token);
-  }
 
   // One scenario step; false when it must be tried again later.
   bool play(const std::string& step);
@@ -178,14 +141,6 @@ class WebView final : public ComObject<ICoreWebView2> {
   HWND parent_;
   int posts = 0;
   UINT64 navigation = 0;  // the id of the latest navigation
-  EventSlot<ICoreWebView2WebResourceRequestedEventHandler> requested{"WebResourceRequested"};
-  EventSlot<ICoreWebView2WebMessageReceivedEventHandler> messages{"WebMessageReceived"};
-  EventSlot<ICoreWebView2NavigationStartingEventHandler> navigations{"NavigationStarting"};
-  EventSlot<ICoreWebView2NewWindowRequestedEventHandler> newWindows{"NewWindowRequested"};
-  EventSlot<ICoreWebView2ContentLoadingEventHandler> contentLoading{"ContentLoading"};
-  EventSlot<ICoreWebView2ProcessFailedEventHandler> processFailed{"ProcessFailed"};
-  EventSlot<ICoreWebView2NavigationCompletedEventHandler> navigationsCompleted{"NavigationCompleted"};
-  Settings* settings_;
 };
 
 class Controller final : public ComObject<ICoreWebView2Controller4> {
@@ -319,7 +274,7 @@ bool WebView::play(const std::string& step) {
            " visible=" + std::to_string(IsWindowVisible(parent_) != 0) + " title=" + utf8(title));
   } else if (verb == "request") {
     auto* args = new RequestedArgs(rest);
-    requested.raise(this, args);
+    requested_.raise(this, args);
     Response* response = args->takeResponse();
     args->Release();
     if (!response) {
@@ -336,35 +291,35 @@ bool WebView::play(const std::string& step) {
   } else if (verb == "message") {
     const std::size_t split = rest.find(' ');
     auto* args = new MessageArgs(rest.substr(0, split), nlohmann::json(rest.substr(split + 1)).dump());
-    messages.raise(this, args);
+    messages_.raise(this, args);
     args->Release();
   } else if (verb == "navigate") {
     auto* args = new NavigationArgs(rest, ++navigation);
-    navigations.raise(this, args);
+    navigations_.raise(this, args);
     record("navigation " + rest + " cancelled=" + std::to_string(args->cancelled != 0));
     args->Release();
   } else if (verb == "new-window") {
     auto* args = new NewWindowArgs(rest);
-    newWindows.raise(this, args);
+    newWindows_.raise(this, args);
     record("new-window " + rest + " handled=" + std::to_string(args->handled != 0));
     args->Release();
   } else if (verb == "new-document") {
     auto* args = new ContentLoadingArgs(navigation);
-    contentLoading.raise(this, args);
+    contentLoading_.raise(this, args);
     args->Release();
   } else if (verb == "page-crash") {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     if (rest == "unresponsive") kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
     if (rest == "browser") kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
     auto* args = new ProcessFailedArgs(kind);
-    processFailed.raise(this, args);
+    processFailed_.raise(this, args);
     args->Release();
   } else if (verb == "navigation-completed") {
     auto* args = new NavigationCompletedArgs(rest == "1",
                                              rest == "1" ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
                                                          : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED,
                                              navigation);
-    navigationsCompleted.raise(this, args);
+    navigationsCompleted_.raise(this, args);
     args->Release();
   } else if (verb == "drop-files") {
     const std::size_t split = rest.find(' ');
@@ -375,7 +330,7 @@ bool WebView::play(const std::string& step) {
       paths.push_back(rest.substr(start, end - start));
     }
     auto* args = new MessageArgs(rest.substr(0, split), R"("files dropped")", paths);
-    messages.raise(this, args);
+    messages_.raise(this, args);
     args->Release();
   } else if (verb == "window-background") {
     // A class brush is a brush, or a system colour's index plus one.
