@@ -257,24 +257,20 @@ describe('tarnwick.exe under Wine when the WebView2 runtime cannot be reached or
   })
 
   test('a runtime that never creates the environment, or never the web view, ends the host after its time limit with a box', async () => {
-    const stalls = [['environment', 'no environment was created'], ['controller', 'no web view was created']]
-    const sessions = []
-    try {
-      for (const [stall] of stalls) {
-        const output = join(artefacts, `stall-${stall}`)
-        sessions.push(await WineSession.start({ host: await hostFolder(`stall-${stall}`), output, journal: join(output, 'journal.jsonl'),
-          driver: sessions[0]?.driver, environment: { TARNWICK_STAND_IN_STALL: stall } }))
-      }
-      const boxes = await Promise.all(sessions.map(async (session) => ({ session, id: await session.windowId('Tarnwick', 90000) })))
-      const ended = await WineSession.dismissFinalBoxes(boxes)
-      for (const [i, session] of sessions.entries()) {
-        assert.notEqual(ended[i].code, 0, stalls[i][0])
-        assert.deepEqual(await session.hostOutput(),
-          [`${fatalLine}the Microsoft Edge WebView2 runtime did not answer: ${stalls[i][1]} within 30 seconds`])
+    // One after the other: of two boxes of two programs on its screen, Wine
+    // does not always give the keys to the one focused.
+    for (const [stall, what] of [['environment', 'no environment was created'], ['controller', 'no web view was created']]) {
+      const output = join(artefacts, `stall-${stall}`)
+      const session = await WineSession.start({ host: await hostFolder(`stall-${stall}`), output,
+        journal: join(output, 'journal.jsonl'), environment: { TARNWICK_STAND_IN_STALL: stall } })
+      try {
+        const ended = await session.dismissFinalBox(await session.windowId('Tarnwick', 90000))
+        assert.notEqual(ended.code, 0, stall)
+        assert.deepEqual(await session.hostOutput(), [`${fatalLine}the Microsoft Edge WebView2 runtime did not answer: ${what} within 30 seconds`])
         assert.deepEqual(session.view.refused, [])
+      } finally {
+        await session.end()
       }
-    } finally {
-      for (const session of sessions.toReversed()) await session.end()
     }
   })
 })

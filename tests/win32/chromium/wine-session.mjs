@@ -90,29 +90,19 @@ export class WineSession {
     for (const key of held.toReversed()) await this.x('xdotool', 'keyup', key)
   }
 
-  /** Presses Return in the box that ends the host until it has ended (dismissFinalBoxes); answers how it ended. */
-  async dismissFinalBox(id, timeoutMs = 30000) {
-    return (await WineSession.dismissFinalBoxes([{ session: this, id }], timeoutMs))[0]
-  }
-
   /**
-   * Presses Return in each box that ends its host, again until every host has ended: a box may be
-   * named before it takes keys, and of two boxes of two programs Wine gives the keys to one of them,
-   * not always the one focused last. Answers how each host ended.
-   * @param {{session: WineSession, id: string}[]} boxes
+   * Presses Return in the box that ends the host, again until the host has ended, as a box may be
+   * named before it takes keys; answers how the host ended.
    */
-  static async dismissFinalBoxes(boxes, timeoutMs = 60000) {
+  async dismissFinalBox(id, timeoutMs = 30000) {
     const deadline = Date.now() + timeoutMs
-    const running = ({ session }) => session.wine.exitCode === null && session.wine.signalCode === null
-    while (boxes.some(running)) {
+    for (;;) {
+      await this.x('xdotool', 'windowfocus', '--sync', id).catch(() => {})
+      await this.x('xdotool', 'key', 'Return').catch(() => {})
+      const ended = await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 1000, null))])
+      if (ended) return ended
       if (Date.now() > deadline) throw new Error(`tarnwick.exe did not end within ${timeoutMs} ms of its box`)
-      for (const { session, id } of boxes.filter(running)) {
-        await session.x('xdotool', 'windowfocus', '--sync', id).catch(() => {})
-        await session.x('xdotool', 'key', 'Return').catch(() => {})
-      }
-      await new Promise((resolve) => setTimeout(resolve, 1000))
     }
-    return Promise.all(boxes.map(({ session }) => session.exited))
   }
 
   /** Closes the window from the keyboard, as a user would, and answers how the host ended. */
