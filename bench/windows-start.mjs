@@ -29,13 +29,14 @@ const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': '
 /** Milliseconds from starting a WebView2 program under Wine to the first contentful paint. */
 async function wineStart(executable, ...args) {
   const driver = await ChromiumDriver.start()
+  const view = driver.nextView()
   const began = performance.now()
   const wine = spawn('wine', [executable, ...args], {
     env: { ...process.env, TARNWICK_STAND_IN_CHROMIUM: driver.address }, stdio: 'ignore',
   })
   const ended = new Promise((resolve) => wine.on('exit', resolve))
   try {
-    await driver.waitForLine(painted, 60000)
+    await view.waitForLine(painted, 60000)
     return performance.now() - began
   } finally {
     wine.kill('SIGKILL')
@@ -47,6 +48,7 @@ async function wineStart(executable, ...args) {
 /** Milliseconds from a bare loader's connection to the first contentful paint of the same files. */
 async function bareStart() {
   const driver = await ChromiumDriver.start()
+  const view = driver.nextView()
   const began = performance.now()
   const [host, port] = driver.address.split(':')
   const socket = connect(Number(port), host)
@@ -70,7 +72,7 @@ async function bareStart() {
   socket.on('error', () => {})
   send({ id: 1, op: 'createView' })
   try {
-    await driver.waitForLine(painted, 60000)
+    await view.waitForLine(painted, 60000)
     return performance.now() - began
   } finally {
     socket.destroy()

@@ -10,6 +10,7 @@
 # Uses the Windows build of scripts/test-windows.sh (build/windows) and its
 # Wine prefix; the baseline is built here with the same cross compiler.
 set -euo pipefail
+source "$(dirname "$0")/../scripts/wine-address-space.sh"
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 build=${TARNWICK_WINDOWS_BUILD:-$PWD/build/windows}

@@ -14,6 +14,7 @@
 # screenshots, the page's console, the journal and listings go to
 # out/demo-windows.
 set -euo pipefail
+if [ "${1:-}" = "--windows" ]; then source "$(dirname "$0")/wine-address-space.sh"; fi
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "--windows" ]; then

@@ -13,6 +13,7 @@
 # libraries built for Windows (GoogleTest, Brotli) go to <build folder>-prefix,
 # and the WebView2 SDK, restored with the dotnet client, to its nuget/ folder.
 set -euo pipefail
+source "$(dirname "$0")/wine-address-space.sh"
 cd "$(dirname "$0")/.."
 started=$SECONDS
 

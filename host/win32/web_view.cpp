@@ -3,6 +3,8 @@
 
 #include <shlwapi.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -39,22 +41,42 @@ std::string environmentFailure(HRESULT code) {
   return "cannot start the WebView2 runtime: " + comErrorText(code);
 }
 
-// Runs the thread's message loop until `done` holds. A quit message met on
-// the way is put back for the outer loop. False when the loop was asked to
-// quit first.
-bool pumpUntil(const bool& done) {
+// How long the runtime may take to create the environment, and then the
+// web view: a cold runtime on a slow disk takes seconds, not this long.
+constexpr std::chrono::seconds kRuntimeAnswerLimit{30};
+
+enum class Pumped { done, quit, timedOut };
+
+// Runs the thread's message loop until `done` holds, or until `limit` has
+// passed. A quit message met on the way is put back for the outer loop.
+Pumped pumpUntil(const bool& done, std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   MSG message;
   while (!done) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Pumped::timedOut;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    while (!done && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return Pumped::quit;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
     }
-    if (got == -1) return false;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
   }
-  return true;
+  return Pumped::done;
+}
+
+// The start-up's wait for one answer of the runtime, as a failure to report.
+Status awaitRuntime(const bool& done, const char* what) {
+  switch (pumpUntil(done, kRuntimeAnswerLimit)) {
+    case Pumped::done: return Done{};
+    case Pumped::quit: return fail("the main window was closed before its web view was ready");
+    case Pumped::timedOut: break;
+  }
+  return fail(std::string("the Microsoft Edge WebView2 runtime did not answer: ") + what + " within " +
+              std::to_string(kRuntimeAnswerLimit.count()) + " seconds");
 }
 
 }  // namespace
@@ -78,48 +100,59 @@ WebView::~WebView() {
 }
 
 Status WebView::createController() {
+  // What the runtime's answers leave. The handlers share it, as they may
+  // still be called after the host has stopped waiting (the fatal error's
+  // box runs a message loop): then they only fill it in.
+  struct Answers {
+    bool environmentAnswered = false;
+    bool controllerAnswered = false;
+    std::optional<std::string> failure;
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+  };
+  auto answers = std::make_shared<Answers>();
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controllerCreated(
+      makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+          IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+          [answers](HRESULT result, ICoreWebView2Controller* controller) {
+            if (FAILED(result) || !controller)
+              answers->failure = "cannot create the WebView2 web view: " + comErrorText(FAILED(result) ? result : E_POINTER);
+            else
+              answers->controller = ComPtr<ICoreWebView2Controller>::share(controller);
+            answers->controllerAnswered = true;
+            return S_OK;
+          }));
+  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> environmentCreated(
+      makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+          IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+          [answers, parent = parts_.parent, controllerCreated](HRESULT result, ICoreWebView2Environment* environment) {
+            answers->environmentAnswered = true;
+            if (FAILED(result) || !environment) {
+              answers->failure = environmentFailure(FAILED(result) ? result : E_POINTER);
+              answers->controllerAnswered = true;  // none is asked for
+              return S_OK;
+            }
+            answers->environment = ComPtr<ICoreWebView2Environment>::share(environment);
+            if (HRESULT started = environment->CreateCoreWebView2Controller(parent, controllerCreated.get());
+                FAILED(started)) {
+              answers->failure = "cannot create the WebView2 web view: " + comErrorText(started);
+              answers->controllerAnswered = true;
+            }
+            return S_OK;
+          }));
   // The runtime installed on the system (no browser folder of our own; the
   // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER variable is left as the user set it),
   // its default arguments, and the host's data folder.
-  bool finished = false;
-  std::optional<std::string> failure;
-  auto* controllerCreated = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      [this, &finished, &failure](HRESULT result, ICoreWebView2Controller* controller) {
-        if (FAILED(result) || !controller)
-          failure = "cannot create the WebView2 web view: " + comErrorText(FAILED(result) ? result : E_POINTER);
-        else
-          controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
-        finished = true;
-        return S_OK;
-      });
-  auto* environmentCreated = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-      [this, &finished, &failure, controllerCreated](HRESULT result, ICoreWebView2Environment* environment) {
-        if (FAILED(result) || !environment) {
-          failure = environmentFailure(FAILED(result) ? result : E_POINTER);
-          finished = true;
-          return S_OK;
-        }
-        environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
-        if (HRESULT started = environment->CreateCoreWebView2Controller(parts_.parent, controllerCreated);
-            FAILED(started)) {
-          failure = "cannot create the WebView2 web view: " + comErrorText(started);
-          finished = true;
-        }
-        return S_OK;
-      });
   const HRESULT started =
-      parts_.createEnvironment(nullptr, parts_.dataFolder.c_str(), nullptr, environmentCreated);
-  environmentCreated->Release();
-  if (FAILED(started)) {
-    controllerCreated->Release();
-    return fail(environmentFailure(started));
-  }
-  const bool completed = pumpUntil(finished);
-  controllerCreated->Release();
-  if (!completed) return fail("the main window was closed before its web view was ready");
-  if (failure) return fail(*failure);
+      parts_.createEnvironment(nullptr, parts_.dataFolder.c_str(), nullptr, environmentCreated.get());
+  if (FAILED(started)) return fail(environmentFailure(started));
+  // Each of the two answers has its own time.
+  if (auto answered = awaitRuntime(answers->environmentAnswered, "no environment was created"); !answered)
+    return answered;
+  if (auto answered = awaitRuntime(answers->controllerAnswered, "no web view was created"); !answered) return answered;
+  if (answers->failure) return fail(*answers->failure);
+  environment_ = answers->environment;
+  controller_ = answers->controller;
   if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_)
     return fail("cannot create the WebView2 web view: the controller holds no view");
   return Done{};
@@ -140,6 +173,14 @@ Status WebView::configure() {
     ComPtr<ICoreWebView2Settings3> keys;
     if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(keys.put()))) && keys)
       keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    // A touch screen or precision touchpad would otherwise magnify the
+    // window of fixed size, or swipe its one page away, with no way back.
+    ComPtr<ICoreWebView2Settings5> pinch;
+    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, reinterpret_cast<void**>(pinch.put()))) && pinch)
+      pinch->put_IsPinchZoomEnabled(FALSE);
+    ComPtr<ICoreWebView2Settings6> swipe;
+    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings6, reinterpret_cast<void**>(swipe.put()))) && swipe)
+      swipe->put_IsSwipeNavigationEnabled(FALSE);
   }
   // The page's colour, not white, until the page paints.
   ComPtr<ICoreWebView2Controller2> background;
@@ -217,21 +258,25 @@ Status WebView::configure() {
   if (auto attached = parts_.link.attach(view, parts_.router); !attached) return attached;
 
   // The bridge script runs at the creation of every document, before the
-  // page's own scripts; it is in place before the first navigation.
-  bool added = false;
-  HRESULT addResult = S_OK;
-  auto* scriptAdded = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [&added, &addResult](HRESULT result, LPCWSTR) {
-        addResult = result;
-        added = true;
+  // page's own scripts; it is in place before the first navigation. The
+  // handler may come after the host has stopped waiting, as above.
+  struct ScriptAdded {
+    bool answered = false;
+    HRESULT result = S_OK;
+  };
+  auto scriptAdded = std::make_shared<ScriptAdded>();
+  auto* onAdded = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [scriptAdded](HRESULT result, LPCWSTR) {
+        scriptAdded->result = result;
+        scriptAdded->answered = true;
         return S_OK;
       });
   const std::wstring script = wide(parts_.injectedScript);
-  HRESULT adding = view->AddScriptToExecuteOnDocumentCreated(script.c_str(), scriptAdded);
-  scriptAdded->Release();
+  HRESULT adding = view->AddScriptToExecuteOnDocumentCreated(script.c_str(), onAdded);
+  onAdded->Release();
   if (FAILED(adding)) return fail("cannot add the bridge script: " + comErrorText(adding));
-  if (!pumpUntil(added)) return fail("the main window was closed before its web view was ready");
-  if (FAILED(addResult)) return fail("cannot add the bridge script: " + comErrorText(addResult));
+  if (auto answered = awaitRuntime(scriptAdded->answered, "the bridge script was not added"); !answered) return answered;
+  if (FAILED(scriptAdded->result)) return fail("cannot add the bridge script: " + comErrorText(scriptAdded->result));
 
   controller_->put_IsVisible(TRUE);
   const std::wstring root = wide(std::string(kPageOrigin) + "/");

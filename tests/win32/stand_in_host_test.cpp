@@ -261,8 +261,9 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   // A tool, not a browser: no browser keys or menu; the page's colour, not
   // white, until it paints; drops from Explorer reach the page.
   for (const char* line : {"setting AreDefaultContextMenusEnabled 0", "setting AreBrowserAcceleratorKeysEnabled 0",
-                           "setting AreDevToolsEnabled 0", "background-color #292933 255", "allow-external-drop 1",
-                           "window-background #292933"})
+                           "setting AreDevToolsEnabled 0", "setting IsStatusBarEnabled 0", "setting IsZoomControlEnabled 0",
+                           "setting IsPinchZoomEnabled 0", "setting IsSwipeNavigationEnabled 0",
+                           "background-color #292933 255", "allow-external-drop 1", "window-background #292933"})
     EXPECT_NE(indexOf(lines, line), -1) << line << "\n" << all;
   // The files dropped on the page are admitted from then on, a folder with
   // its entries; a drop posted by another document is not.
@@ -300,6 +301,9 @@ TEST(StandInHost, ServesThePageCarriesCallsAndEndsItsProgramsWithTheWindow) {
   EXPECT_NE(indexOf(lines, R"(posted {"warning":"answer for call 12 arrived after the page was replaced; dropped"})"),
             -1);
   EXPECT_EQ(indexOf(lines, R"(posted {"call":12,)"), -1);
+  // Every call on the web view's thread, none inside a handler's pumping,
+  // none that the runtime would carry out and the stand-in does not.
+  EXPECT_EQ(indexOf(lines, "refused "), -1) << all;
 
   HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
   ASSERT_NE(window, nullptr);
@@ -353,6 +357,7 @@ TEST(StandInHost, AWebViewThatCannotGoOnEndsTheHostWithOneBoxAndOneLine) {
     std::size_t loads = 0;
     for (const auto& line : linesOf(readFile(run.recordFile))) loads += line == "navigate https://tarnwick.localhost/";
     EXPECT_EQ(loads, c.loads) << c.name;
+    EXPECT_EQ(indexOf(linesOf(readFile(run.recordFile)), "refused "), -1) << c.name;
     // Standard error is a text stream: its line ends in CR LF on Windows.
     EXPECT_EQ(readFile(run.errorFile), "error while running tarnwick application: " + c.description + "\r\n") << c.name;
   }
@@ -385,6 +390,7 @@ TEST(StandInHost, ABusyPageIsLeftAloneAndCrashesAreCountedPerLoad) {
   EXPECT_EQ(loads(lines, "done survived"), 7u);  // and one after each crash
   EXPECT_EQ(WaitForSingleObject(run.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(readFile(run.errorFile), "");
+  EXPECT_EQ(indexOf(lines, "refused "), -1);
 
   HWND window = FindWindowW(L"TarnwickMainWindow", L"Tarnwick ~ 2023");
   ASSERT_NE(window, nullptr);

@@ -33,14 +33,14 @@ const began = Date.now()
 const session = await WineSession.start({ host, output, journal })
 let exitCode = 1
 try {
-  const { window, phases } = await driveWholeRun(session, output, began)
+  const { window, phases } = await driveWholeRun(session, output, { began })
   const ended = await session.close(window)
   exitCode = ended.code === 0 ? 0 : 1
   const seconds = (ms) => (ms / 1000).toFixed(1)
   console.log(`run: painted at ${seconds(phases.painted)} s, confirmed at ${seconds(phases.confirming)} s, running from ${seconds(phases.running)} s, finished at ${seconds(phases.finished)} s; tarnwick.exe ended with ${JSON.stringify(ended)}`)
 } finally {
   await session.end()
-  await writeFile(join(output, 'page-console.log'), session.driver.lines.join('\n') + '\n')
+  await writeFile(join(output, 'page-console.log'), session.view.lines.join('\n') + '\n')
   await writeFile(join(output, 'drive-after.txt'), await listing())
 }
 const commands = await readJournal(journal)

@@ -10,6 +10,10 @@
 // CommandLineToArgvW splits the command line; the times are milliseconds
 // since 1970 (with six decimals), taken around the whole of the work. The
 // exit code is always 0.
+//
+//   TARNWICK_POWERSHELL_HOLD     a file: while it exists, each run waits
+//                                once it has read its input, as a long
+//                                command would
 #include <windows.h>
 #include <shellapi.h>
 
@@ -86,11 +90,19 @@ void appendToJournal(const std::string& line) {
   ::CloseHandle(file);
 }
 
+void waitWhileHeld() {
+  wchar_t hold[32768];
+  const DWORD length = ::GetEnvironmentVariableW(L"TARNWICK_POWERSHELL_HOLD", hold, 32768);
+  if (length == 0 || length >= 32768) return;
+  while (::GetFileAttributesW(hold) != INVALID_FILE_ATTRIBUTES) ::Sleep(50);
+}
+
 }  // namespace
 
 int main() {
   const std::string began = epochMilliseconds();
   readInputToItsEnd();
+  waitWhileHeld();
   const std::string arguments = argumentsAsJson();
   const std::string ended = epochMilliseconds();
   appendToJournal("{\"args\":" + arguments + ",\"beganMs\":" + began + ",\"endedMs\":" + ended + "}\n");

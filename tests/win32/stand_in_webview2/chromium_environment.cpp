@@ -3,18 +3,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "com_object.h"
 #include "com_text.h"
-#include "event_slot.h"
-#include "web_resource_response.h"
 #include "driver_link.h"
+#include "event_args.h"
+#include "event_slot.h"
+#include "settings.h"
+#include "strictness.h"
+#include "view_window.h"
+#include "web_view_base.h"
+#include "web_resource_response.h"
 
 namespace tarnwick::stand_in {
 namespace {
 
 using Json = DriverLink::Json;
+
+std::string environmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
 
 // WebView2's filter wildcard: "*" stands for any text.
 bool matchesFilter(const std::string& pattern, const std::string& uri) {
@@ -37,145 +48,44 @@ bool matchesFilter(const std::string& pattern, const std::string& uri) {
   return p == pattern.size();
 }
 
-class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
+// A file that the driver names by its Linux path, as Windows names it on
+// Wine's drives; outside Wine the driver's path is taken as it is.
+std::string windowsPathOf(const std::string& linuxPath) {
+  using ToDos = WCHAR*(CDECL*)(LPCSTR);
+  static const auto toDos =
+      reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (!toDos) return linuxPath;
+  WCHAR* dos = toDos(linuxPath.c_str());
+  if (!dos) return {};
+  std::string path = utf8(dos);
+  HeapFree(GetProcessHeap(), 0, dos);
+  return path;
+}
+
+class WebView final : public WebViewBase {
  public:
-  explicit Request(std::string uri) : ComObject(IID_ICoreWebView2WebResourceRequest), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = comString(uri_);
-    return S_OK;
-  }
-
- private:
-  const std::string uri_;
-};
-
-class RequestedArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
- public:
-  explicit RequestedArgs(std::string uri)
-      : ComObject(IID_ICoreWebView2WebResourceRequestedEventArgs), request_(new Request(std::move(uri))) {}
-  ~RequestedArgs() override {
-    request_->Release();
-    if (response) response->Release();
-  }
-  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-    request_->AddRef();
-    *request = request_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* given) override {
-    if (given) given->AddRef();
-    if (response) response->Release();
-    response = given;
-    return S_OK;
-  }
-  ICoreWebView2WebResourceResponse* response = nullptr;  // only ever one of ours
-
- private:
-  Request* request_;
-};
-
-class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
- public:
-  MessageArgs(std::string source, std::string json)
-      : ComObject(IID_ICoreWebView2WebMessageReceivedEventArgs), source_(std::move(source)), json_(std::move(json)) {}
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
-    *source = comString(source_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
-    *json = comString(json_);
-    return S_OK;
-  }
-  // As WebView2: only a message that is a string can be had as one.
-  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
-    const Json message = Json::parse(json_, nullptr, false);
-    if (!message.is_string()) {
-      *text = nullptr;
-      return E_INVALIDARG;
-    }
-    *text = comString(message.get<std::string>());
-    return S_OK;
-  }
-
- private:
-  const std::string source_, json_;
-};
-
-class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
- public:
-  explicit NavigationArgs(std::string uri) : ComObject(IID_ICoreWebView2NavigationStartingEventArgs), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = comString(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancelled = cancel;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    *cancel = cancelled;
-    return S_OK;
-  }
-  BOOL cancelled = FALSE;
-
- private:
-  const std::string uri_;
-};
-
-class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
- public:
-  explicit NewWindowArgs(std::string uri) : ComObject(IID_ICoreWebView2NewWindowRequestedEventArgs), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = comString(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL given) override {
-    handled = given;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* given) override {
-    *given = handled;
-    return S_OK;
-  }
-  BOOL handled = FALSE;
-
- private:
-  const std::string uri_;
-};
-
-class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
- public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
-      : ComObject(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind) {}
-  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
-    *kind = kind_;
-    return S_OK;
-  }
-
- private:
-  const COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
-};
-
-class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
- public:
-  ContentLoadingArgs() : ComObject(IID_ICoreWebView2ContentLoadingEventArgs) {}
-};
-
-class WebView final : public ComObject<ICoreWebView2> {
- public:
-  explicit WebView(DriverLink& link) : ComObject(IID_ICoreWebView2), link_(link) {}
+  explicit WebView(DriverLink& link)
+      : WebViewBase([&link](const std::string& name, bool value) {
+          link.send({{"op", "setting"}, {"name", name}, {"value", value}});
+        }),
+        link_(link) {}
 
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+    STAND_IN_UI_THREAD_ONLY();
     filters_.push_back(utf8(uri));
     link_.send({{"op", "filter"}, {"pattern", filters_.back()}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    STAND_IN_UI_THREAD_ONLY();
     if (handler) handler->AddRef();
     link_.call({{"op", "addScript"}, {"source", utf8(script)}}, [handler](const Json& result) {
       if (!handler) return;
-      handler->Invoke(S_OK, wide(result.value("identifier", "")).c_str());
+      {
+        const InHandler running("AddScriptToExecuteOnDocumentCreatedCompleted");
+        handler->Invoke(S_OK, wide(result.value("identifier", "")).c_str());
+      }
       handler->Release();
     });
     return S_OK;
@@ -183,47 +93,20 @@ class WebView final : public ComObject<ICoreWebView2> {
   // The answer of Page.navigate is not awaited: the document's request
   // comes to this thread first.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    STAND_IN_UI_THREAD_ONLY();
     link_.send({{"op", "navigate"}, {"url", utf8(uri)}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    STAND_IN_UI_THREAD_ONLY();
     link_.send({{"op", "post"}, {"json", utf8(json)}});
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-    return requested_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override { return requested_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return messages_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override { return messages_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return navigations_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override { return navigations_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return newWindows_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override { return newWindows_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
-                                               EventRegistrationToken* token) override {
-    return contentLoading_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override { return contentLoading_.remove(token); }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                              EventRegistrationToken* token) override {
-    return processFailed_.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override { return processFailed_.remove(token); }
 
   // One event of the driver, on the environment's thread.
   void take(const Json& event);
   void closedByHost() { closed_ = true; }
+  const Settings& settings() const { return *settings_; }
 
  private:
   void request(const Json& event);
@@ -231,14 +114,9 @@ class WebView final : public ComObject<ICoreWebView2> {
 
   DriverLink& link_;  // lives until the process exits
   std::vector<std::string> filters_;
+  UINT64 navigation_ = 0;  // the id of the latest navigation
   bool closed_ = false;
   bool browserGone_ = false;
-  EventSlot<ICoreWebView2WebResourceRequestedEventHandler> requested_;
-  EventSlot<ICoreWebView2WebMessageReceivedEventHandler> messages_;
-  EventSlot<ICoreWebView2NavigationStartingEventHandler> navigations_;
-  EventSlot<ICoreWebView2NewWindowRequestedEventHandler> newWindows_;
-  EventSlot<ICoreWebView2ContentLoadingEventHandler> contentLoading_;
-  EventSlot<ICoreWebView2ProcessFailedEventHandler> processFailed_;
 };
 
 void WebView::take(const Json& event) {
@@ -247,19 +125,34 @@ void WebView::take(const Json& event) {
   if (kind == "request") {
     request(event);
   } else if (kind == "message") {
-    auto* args = new MessageArgs(event.value("source", ""), event.value("json", ""));
+    std::vector<std::string> files;
+    for (const auto& path : event.value("files", Json::array())) files.push_back(windowsPathOf(path.get<std::string>()));
+    auto* args = new MessageArgs(event.value("source", ""), event.value("json", ""), files);
     messages_.raise(this, args);
     args->Release();
   } else if (kind == "contentLoading") {
-    auto* args = new ContentLoadingArgs();
+    auto* args = new ContentLoadingArgs(navigation_);
     contentLoading_.raise(this, args);
+    args->Release();
+  } else if (kind == "navigationCompleted") {
+    const std::string status = event.value("status", "");
+    auto* args = new NavigationCompletedArgs(event.value("success", false),
+                                             status == "ok"         ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                                             : status == "canceled" ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+                                                                    : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED,
+                                             navigation_);
+    navigationsCompleted_.raise(this, args);
     args->Release();
   } else if (kind == "newWindow") {
     auto* args = new NewWindowArgs(event.value("url", ""));
     newWindows_.raise(this, args);
-    link_.send({{"op", "newWindow"}, {"target", event.value("target", "")}, {"session", event.value("session", "")},
-                {"url", event.value("url", "")}, {"handled", args->handled != FALSE}});
+    link_.send({{"op", "newWindow"}, {"target", event.value("target", "")}, {"url", event.value("url", "")},
+                {"handled", args->handled != FALSE}});
     args->Release();
+  } else if (kind == "contextMenu") {
+    // The page left the right-click to the browser: its menu opens if the
+    // host allows it.
+    if (settings_->value("AreDefaultContextMenusEnabled")) link_.send({{"op", "browser"}, {"action", "context-menu"}});
   } else if (kind == "processFailed") {
     failed(event.value("kind", "") == "render" ? COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
                                                : COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
@@ -270,12 +163,14 @@ void WebView::take(const Json& event) {
 }
 
 // A main-frame document is first a navigation, which the host may cancel;
-// a request that the host's filters name is then the host's to answer.
+// a request that the host's filters name is then the host's to answer. The
+// response's stream is read after the handler has returned, on a thread of
+// the stand-in's own, as the runtime reads it.
 void WebView::request(const Json& event) {
   const Json id = event.value("request", Json());
   const std::string uri = event.value("url", "");
   if (event.value("navigation", false)) {
-    auto* args = new NavigationArgs(uri);
+    auto* args = new NavigationArgs(uri, ++navigation_);
     navigations_.raise(this, args);
     const bool cancelled = args->cancelled != FALSE;
     args->Release();
@@ -292,12 +187,18 @@ void WebView::request(const Json& event) {
   }
   auto* args = new RequestedArgs(uri);
   requested_.raise(this, args);
-  if (auto* response = static_cast<Response*>(args->response))
-    link_.send({{"op", "answer"}, {"request", id}, {"action", "fulfil"}, {"status", response->status},
-                {"reason", response->reason}, {"headers", response->headers}, {"body", hexOf(response->body)}});
-  else
-    link_.send({{"op", "answer"}, {"request", id}, {"action", "continue"}});
+  Response* response = args->takeResponse();
   args->Release();
+  if (!response) {
+    link_.send({{"op", "answer"}, {"request", id}, {"action", "continue"}});
+    return;
+  }
+  std::thread([&link = link_, id, response] {
+    const std::string body = response->readBody();
+    link.send({{"op", "answer"}, {"request", id}, {"action", "fulfil"}, {"status", response->status},
+               {"reason", response->reason}, {"headers", response->headers}, {"body", hexOf(body)}});
+    response->Release();
+  }).detach();  // ends once the answer is sent
 }
 
 void WebView::failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
@@ -308,52 +209,123 @@ void WebView::failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   args->Release();
 }
 
-class Controller final : public ComObject<ICoreWebView2Controller> {
+class Controller final : public ComObject<ICoreWebView2Controller4> {
  public:
-  explicit Controller(DriverLink& link) : ComObject(IID_ICoreWebView2Controller), link_(link), view_(new WebView(link)) {
+  Controller(DriverLink& link, HWND parent)
+      : ComObject({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
+                   &IID_ICoreWebView2Controller4}),
+        link_(link),
+        parent_(parent),
+        view_(new WebView(link)),
+        window_(ViewWindow::create(parent, link, view_->settings())) {
     // The link's handler holds the second reference, to the process's end.
     view_->AddRef();
     link.onEvent([view = view_](const Json& event) { view->take(event); });
   }
   ~Controller() override { view_->Release(); }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
+    STAND_IN_UI_THREAD_ONLY();
     view_->AddRef();
     *view = view_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    STAND_IN_UI_THREAD_ONLY();
     bounds_ = bounds;
+    if (window_) window_->setBounds(bounds);
     link_.send({{"op", "bounds"}, {"width", bounds.right - bounds.left}, {"height", bounds.bottom - bounds.top}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    STAND_IN_UI_THREAD_ONLY();
     *bounds = bounds_;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    STAND_IN_UI_THREAD_ONLY();
+    visible_ = visible;
+    if (window_) window_->setVisible(visible);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override {
+    STAND_IN_UI_THREAD_ONLY();
+    *visible = visible_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    STAND_IN_UI_THREAD_ONLY();
+    if (window_) window_->focus();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    STAND_IN_UI_THREAD_ONLY();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
+    STAND_IN_UI_THREAD_ONLY();
+    *parent = parent_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override {
+    STAND_IN_UI_THREAD_ONLY();
+    // As the runtime: opaque, or fully transparent.
+    if (colour.A != 0 && colour.A != 255) return E_INVALIDARG;
+    background_ = colour;
+    if (window_) window_->setBackground(colour);
+    link_.send({{"op", "background"}, {"r", colour.R}, {"g", colour.G}, {"b", colour.B}, {"a", colour.A}});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* colour) override {
+    STAND_IN_UI_THREAD_ONLY();
+    *colour = background_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allowed) override {
+    STAND_IN_UI_THREAD_ONLY();
+    allowExternalDrop_ = allowed;
+    link_.send({{"op", "allowExternalDrop"}, {"value", allowed != FALSE}});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* allowed) override {
+    STAND_IN_UI_THREAD_ONLY();
+    *allowed = allowExternalDrop_;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Close() override {
+    STAND_IN_UI_THREAD_ONLY();
     view_->closedByHost();
+    if (window_) window_->close();
     link_.send({{"op", "close"}});
     return S_OK;
   }
 
  private:
   DriverLink& link_;  // lives until the process exits
+  const HWND parent_;
   WebView* view_;
+  ViewWindow* window_;  // lives until the process exits
   RECT bounds_{};
+  BOOL visible_ = TRUE;
+  BOOL allowExternalDrop_ = TRUE;
+  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
 };
 
 class Environment final : public ComObject<ICoreWebView2Environment> {
  public:
   explicit Environment(DriverLink& link) : ComObject(IID_ICoreWebView2Environment), link_(link) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-      HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    STAND_IN_UI_THREAD_ONLY();
+    if (!IsWindow(parent) || !handler) return E_INVALIDARG;
+    // A runtime that never answers: the test's stall mode.
+    if (environmentVariable("TARNWICK_STAND_IN_STALL") == "controller") return S_OK;
     handler->AddRef();
-    link_.call({{"op", "createView"}}, [&link = link_, handler](const Json&) {
-      auto* controller = new Controller(link);
-      handler->Invoke(S_OK, controller);
+    link_.call({{"op", "createView"}}, [&link = link_, parent, handler](const Json&) {
+      auto* controller = new Controller(link, parent);
+      {
+        const InHandler running("CreateCoreWebView2ControllerCompleted");
+        handler->Invoke(S_OK, controller);
+      }
       controller->Release();
       handler->Release();
     });
@@ -361,6 +333,7 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override {
+    STAND_IN_UI_THREAD_ONLY();
     *response = new Response(content, status, reason, headers);
     return S_OK;
   }
@@ -380,14 +353,31 @@ HRESULT createChromiumEnvironment(const std::string& address,
     // What the real loader answers when it finds no runtime.
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
+  reportRefusalsTo([link](const std::string& refusal) { link->send({{"op", "refused"}, {"text", refusal}}); });
+  // A runtime that never answers, or one that starts slowly: the test's
+  // stall and delay modes.
+  if (environmentVariable("TARNWICK_STAND_IN_STALL") == "environment") return S_OK;
+  const std::string delay = environmentVariable("TARNWICK_STAND_IN_DELAY_MS");
+  const DWORD delayMs = delay.empty() ? 0 : static_cast<DWORD>(std::stoul(delay));
   // As WebView2, the environment arrives later, on this thread.
   handler->AddRef();
-  link->later([link, handler] {
+  auto answer = [link, handler] {
     auto* environment = new Environment(*link);
-    handler->Invoke(S_OK, environment);
+    {
+      const InHandler running("CreateCoreWebView2EnvironmentCompleted");
+      handler->Invoke(S_OK, environment);
+    }
     environment->Release();
     handler->Release();
-  });
+  };
+  if (delayMs == 0) {
+    link->later(answer);
+  } else {
+    std::thread([link, answer, delayMs] {
+      Sleep(delayMs);
+      link->later(answer);
+    }).detach();  // ends once the answer is on its way
+  }
   return S_OK;
 }
 

@@ -76,6 +76,7 @@ DriverLink* DriverLink::connect(const std::string& address, std::string& error) 
 
 void DriverLink::send(const Json& operation) {
   const std::string line = operation.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::lock_guard lock(sendLock_);
   for (std::size_t sent = 0; sent < line.size();) {
     const int written = ::send(socket_, line.data() + sent, static_cast<int>(line.size() - sent), 0);
     if (written <= 0) return;  // the driver is gone; its end arrives as "closed"

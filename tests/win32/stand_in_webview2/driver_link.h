@@ -26,9 +26,10 @@ class DriverLink {
   // when it cannot be reached.
   static DriverLink* connect(const std::string& address, std::string& error);
 
-  // Sends one operation (creating thread only).
+  // Sends one operation, whole, whichever thread sends it.
   void send(const Json& operation);
-  // Sends one operation and runs `onReply` with its result once it comes.
+  // Sends one operation and runs `onReply` with its result once it comes
+  // (creating thread only).
   void call(Json operation, std::function<void(const Json&)> onReply);
   // Runs `work` later on the creating thread, after what has already arrived.
   void later(std::function<void()> work);
@@ -44,6 +45,7 @@ class DriverLink {
   void runNext();
 
   SOCKET socket_;
+  std::mutex sendLock_;  // one line at a time on the socket
   HWND window_;  // message-only, of the creating thread
   std::mutex queueLock_;
   std::deque<std::function<void()>> queue_;  // guarded by queueLock_

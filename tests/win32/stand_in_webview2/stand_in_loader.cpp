@@ -30,7 +30,11 @@
 // <body as hex>", "posted <json>", "navigation <uri> cancelled=<0|1>",
 // "new-window <uri> handled=<0|1>", "bounds <width> <height>", "done <label>",
 // "setting <name> <0|1>" for each setting the host puts, "background-color
-// #rrggbb <alpha>", "allow-external-drop <0|1>", "window-background #rrggbb".
+// #rrggbb <alpha>", "allow-external-drop <0|1>", "window-background #rrggbb",
+// and "refused <what>" for each call refused as the runtime refuses it
+// (strictness.h). A response's stream is read as the runtime reads it, after
+// the handler has returned and on another thread; every completion comes
+// later, on the thread that created the environment, never inside the call.
 #include <windows.h>
 
 #include <WebView2.h>
@@ -41,15 +45,23 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "chromium_environment.h"
 #include "com_object.h"
 #include "com_text.h"
+#include "event_args.h"
 #include "event_slot.h"
+#include "settings.h"
+#include "strictness.h"
 #include "web_resource_response.h"
+#include "web_view_base.h"
 
 namespace tarnwick::stand_in {
 namespace {
@@ -57,6 +69,21 @@ namespace {
 std::string environmentVariable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// Runs `work` later on the calling thread, after what is already waiting, as
+// the runtime answers its asynchronous calls: never inside the call.
+void later(std::function<void()> work) {
+  static std::deque<std::function<void()>> waiting;  // the environment's thread only
+  waiting.push_back(std::move(work));
+  SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    while (!waiting.empty()) {
+      auto next = std::move(waiting.front());
+      waiting.pop_front();
+      next();
+    }
+  });
 }
 
 void record(const std::string& line) {
@@ -74,245 +101,38 @@ std::string colourText(BYTE red, BYTE green, BYTE blue) {
   return text;
 }
 
-class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
+class WebView final : public WebViewBase {
  public:
-  explicit Request(std::wstring uri) : ComObject(IID_ICoreWebView2WebResourceRequest), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = comString(uri_);
-    return S_OK;
-  }
-
- private:
-  std::wstring uri_;
-};
-
-class RequestedArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
- public:
-  explicit RequestedArgs(std::wstring uri)
-      : ComObject(IID_ICoreWebView2WebResourceRequestedEventArgs), request_(new Request(std::move(uri))) {}
-  ~RequestedArgs() override {
-    request_->Release();
-    if (response) response->Release();
-  }
-  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-    request_->AddRef();
-    *request = request_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* given) override {
-    given->AddRef();
-    if (response) response->Release();
-    response = given;
-    return S_OK;
-  }
-  ICoreWebView2WebResourceResponse* response = nullptr;
-
- private:
-  Request* request_;
-};
-
-class File final : public ComObject<ICoreWebView2File> {
- public:
-  explicit File(std::wstring path) : ComObject(IID_ICoreWebView2File), path_(std::move(path)) {}
-  HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* path) override {
-    *path = comString(path_);
-    return S_OK;
-  }
-
- private:
-  std::wstring path_;
-};
-
-class Files final : public ComObject<ICoreWebView2ObjectCollectionView> {
- public:
-  explicit Files(const std::vector<std::wstring>& paths) : ComObject(IID_ICoreWebView2ObjectCollectionView) {
-    for (const auto& path : paths) files_.push_back(new File(path));
-  }
-  ~Files() override {
-    for (File* file : files_) file->Release();
-  }
-  HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
-    *count = static_cast<UINT32>(files_.size());
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown** value) override {
-    if (index >= files_.size()) return E_INVALIDARG;
-    files_[index]->AddRef();
-    *value = files_[index];
-    return S_OK;
-  }
-
- private:
-  std::vector<File*> files_;
-};
-
-class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs2> {
- public:
-  MessageArgs(std::wstring source, std::wstring text, const std::vector<std::wstring>& files = {})
-      : ComObject({&IID_ICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs2}),
-        source_(std::move(source)),
-        text_(std::move(text)),
-        files_(new Files(files)) {}
-  ~MessageArgs() override { files_->Release(); }
-  HRESULT STDMETHODCALLTYPE get_AdditionalObjects(ICoreWebView2ObjectCollectionView** objects) override {
-    files_->AddRef();
-    *objects = files_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
-    *source = comString(source_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
-    *text = comString(text_);
-    return S_OK;
-  }
-
- private:
-  std::wstring source_, text_;
-  Files* files_;
-};
-
-class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
- public:
-  explicit NavigationArgs(std::wstring uri) : ComObject(IID_ICoreWebView2NavigationStartingEventArgs), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = comString(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancelled = cancel;
-    return S_OK;
-  }
-  BOOL cancelled = FALSE;
-
- private:
-  std::wstring uri_;
-};
-
-class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
- public:
-  explicit NewWindowArgs(std::wstring uri) : ComObject(IID_ICoreWebView2NewWindowRequestedEventArgs), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = comString(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL given) override {
-    handled = given;
-    return S_OK;
-  }
-  BOOL handled = FALSE;
-
- private:
-  std::wstring uri_;
-};
-
-class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
- public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
-      : ComObject(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind) {}
-  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
-    *kind = kind_;
-    return S_OK;
-  }
-
- private:
-  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
-};
-
-class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
- public:
-  explicit NavigationCompletedArgs(BOOL success)
-      : ComObject(IID_ICoreWebView2NavigationCompletedEventArgs), success_(success) {}
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
-    *success = success_;
-    return S_OK;
-  }
-
- private:
-  BOOL success_;
-};
-
-// The settings the host puts, each recorded.
-class Settings final : public ComObject<ICoreWebView2Settings3> {
- public:
-  Settings()
-      : ComObject({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3}) {}
-  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override { return put("AreDevToolsEnabled", value); }
-  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override { return put("IsStatusBarEnabled", value); }
-  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override { return put("IsZoomControlEnabled", value); }
-  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
-    return put("AreDefaultContextMenusEnabled", value);
-  }
-  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
-    return put("AreBrowserAcceleratorKeysEnabled", value);
-  }
-
- private:
-  static HRESULT put(const char* name, BOOL value) {
-    record(std::string("setting ") + name + " " + std::to_string(value != 0));
-    return S_OK;
-  }
-};
-
-class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs> {
- public:
-  ContentLoadingArgs() : ComObject(IID_ICoreWebView2ContentLoadingEventArgs) {}
-};
-
-class WebView final : public ComObject<ICoreWebView2> {
- public:
-  explicit WebView(HWND parent) : ComObject(IID_ICoreWebView2), parent_(parent) {}
-  ~WebView() override { settings_->Release(); }
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
-    settings_->AddRef();
-    *settings = settings_;
-    return S_OK;
-  }
+  explicit WebView(HWND parent)
+      : WebViewBase([](const std::string& name, bool value) { record("setting " + name + " " + std::to_string(value)); }),
+        parent_(parent) {}
 
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    STAND_IN_UI_THREAD_ONLY();
     record("filter " + utf8(uri) + " " + (context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context)));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    STAND_IN_UI_THREAD_ONLY();
     record("script-added " + std::to_string(utf8(script).size()));
-    if (handler) handler->Invoke(S_OK, L"1");
+    if (!handler) return S_OK;
+    handler->AddRef();
+    later([handler] {
+      {
+        const InHandler running("AddScriptToExecuteOnDocumentCreatedCompleted");
+        handler->Invoke(S_OK, L"1");
+      }
+      handler->Release();
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    STAND_IN_UI_THREAD_ONLY();
     record("posted " + utf8(json));
     ++posts;
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
-    return requested.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return messages.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return navigations.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   EventRegistrationToken* token) override {
-    return newWindows.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
-                                               EventRegistrationToken* token) override {
-    return contentLoading.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                              EventRegistrationToken* token) override {
-    return processFailed.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                    EventRegistrationToken* token) override {
-    return navigationsCompleted.add(handler, token);
   }
 
   // One scenario step; false when it must be tried again later.
@@ -320,43 +140,50 @@ class WebView final : public ComObject<ICoreWebView2> {
 
   HWND parent_;
   int posts = 0;
-  EventSlot<ICoreWebView2WebResourceRequestedEventHandler> requested;
-  EventSlot<ICoreWebView2WebMessageReceivedEventHandler> messages;
-  EventSlot<ICoreWebView2NavigationStartingEventHandler> navigations;
-  EventSlot<ICoreWebView2NewWindowRequestedEventHandler> newWindows;
-  EventSlot<ICoreWebView2ContentLoadingEventHandler> contentLoading;
-  EventSlot<ICoreWebView2ProcessFailedEventHandler> processFailed;
-  EventSlot<ICoreWebView2NavigationCompletedEventHandler> navigationsCompleted;
-  Settings* settings_ = new Settings();
+  UINT64 navigation = 0;  // the id of the latest navigation
 };
-
-class Environment;
 
 class Controller final : public ComObject<ICoreWebView2Controller4> {
  public:
-  Controller(HWND parent)
+  explicit Controller(HWND parent)
       : ComObject({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
                 &IID_ICoreWebView2Controller4}),
         view_(new WebView(parent)) {}
   ~Controller() override { view_->Release(); }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
+    STAND_IN_UI_THREAD_ONLY();
     view_->AddRef();
     *view = view_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    STAND_IN_UI_THREAD_ONLY();
     record("bounds " + std::to_string(bounds.right - bounds.left) + " " + std::to_string(bounds.bottom - bounds.top));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override {
+    STAND_IN_UI_THREAD_ONLY();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    STAND_IN_UI_THREAD_ONLY();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    STAND_IN_UI_THREAD_ONLY();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    STAND_IN_UI_THREAD_ONLY();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override {
+    STAND_IN_UI_THREAD_ONLY();
     record("background-color " + colourText(colour.R, colour.G, colour.B) + " " + std::to_string(colour.A));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allowed) override {
+    STAND_IN_UI_THREAD_ONLY();
     record("allow-external-drop " + std::to_string(allowed != 0));
     return S_OK;
   }
@@ -370,13 +197,23 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   Environment() : ComObject(IID_ICoreWebView2Environment) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-    auto* controller = new Controller(parent);
-    handler->Invoke(S_OK, controller);
-    controller->Release();
+    STAND_IN_UI_THREAD_ONLY();
+    if (!IsWindow(parent) || !handler) return E_INVALIDARG;
+    handler->AddRef();
+    later([parent, handler] {
+      auto* controller = new Controller(parent);
+      {
+        const InHandler running("CreateCoreWebView2ControllerCompleted");
+        handler->Invoke(S_OK, controller);
+      }
+      controller->Release();
+      handler->Release();
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override {
+    STAND_IN_UI_THREAD_ONLY();
     *response = new Response(content, status, reason, headers);
     return S_OK;
   }
@@ -399,6 +236,7 @@ void CALLBACK playNextStep(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
+  STAND_IN_UI_THREAD_ONLY();
   record("navigate " + utf8(uri));
   if (scenario.view) return S_OK;
   AddRef();  // for the life of the process
@@ -435,54 +273,64 @@ bool WebView::play(const std::string& step) {
            " maximizable=" + std::to_string((style & WS_MAXIMIZEBOX) != 0) +
            " visible=" + std::to_string(IsWindowVisible(parent_) != 0) + " title=" + utf8(title));
   } else if (verb == "request") {
-    auto* args = new RequestedArgs(wide(rest));
-    requested.raise(this, args);
-    if (auto* response = static_cast<Response*>(args->response))
-      record("response " + std::to_string(response->status) + " " + response->reason + " " + response->headers + " " +
-             hexOf(response->body));
-    else
-      record("response none");
+    auto* args = new RequestedArgs(rest);
+    requested_.raise(this, args);
+    Response* response = args->takeResponse();
     args->Release();
+    if (!response) {
+      record("response none");
+      return true;
+    }
+    // Read as the runtime reads it: once the handler has returned, on
+    // another thread.
+    std::string body;
+    std::thread([&body, response] { body = response->readBody(); }).join();
+    record("response " + std::to_string(response->status) + " " + response->reason + " " + response->headers + " " +
+           hexOf(body));
+    response->Release();
   } else if (verb == "message") {
     const std::size_t split = rest.find(' ');
-    auto* args = new MessageArgs(wide(rest.substr(0, split)), wide(rest.substr(split + 1)));
-    messages.raise(this, args);
+    auto* args = new MessageArgs(rest.substr(0, split), nlohmann::json(rest.substr(split + 1)).dump());
+    messages_.raise(this, args);
     args->Release();
   } else if (verb == "navigate") {
-    auto* args = new NavigationArgs(wide(rest));
-    navigations.raise(this, args);
+    auto* args = new NavigationArgs(rest, ++navigation);
+    navigations_.raise(this, args);
     record("navigation " + rest + " cancelled=" + std::to_string(args->cancelled != 0));
     args->Release();
   } else if (verb == "new-window") {
-    auto* args = new NewWindowArgs(wide(rest));
-    newWindows.raise(this, args);
+    auto* args = new NewWindowArgs(rest);
+    newWindows_.raise(this, args);
     record("new-window " + rest + " handled=" + std::to_string(args->handled != 0));
     args->Release();
   } else if (verb == "new-document") {
-    auto* args = new ContentLoadingArgs();
-    contentLoading.raise(this, args);
+    auto* args = new ContentLoadingArgs(navigation);
+    contentLoading_.raise(this, args);
     args->Release();
   } else if (verb == "page-crash") {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     if (rest == "unresponsive") kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
     if (rest == "browser") kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
     auto* args = new ProcessFailedArgs(kind);
-    processFailed.raise(this, args);
+    processFailed_.raise(this, args);
     args->Release();
   } else if (verb == "navigation-completed") {
-    auto* args = new NavigationCompletedArgs(rest == "1");
-    navigationsCompleted.raise(this, args);
+    auto* args = new NavigationCompletedArgs(rest == "1",
+                                             rest == "1" ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                                                         : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED,
+                                             navigation);
+    navigationsCompleted_.raise(this, args);
     args->Release();
   } else if (verb == "drop-files") {
     const std::size_t split = rest.find(' ');
-    std::vector<std::wstring> paths;
+    std::vector<std::string> paths;
     for (std::size_t start = split + 1, end; start <= rest.size(); start = end + 1) {
       end = rest.find('|', start);
       if (end == std::string::npos) end = rest.size();
-      paths.push_back(wide(rest.substr(start, end - start)));
+      paths.push_back(rest.substr(start, end - start));
     }
-    auto* args = new MessageArgs(wide(rest.substr(0, split)), L"files dropped", paths);
-    messages.raise(this, args);
+    auto* args = new MessageArgs(rest.substr(0, split), R"("files dropped")", paths);
+    messages_.raise(this, args);
     args->Release();
   } else if (verb == "window-background") {
     // A class brush is a brush, or a system colour's index plus one.
@@ -509,13 +357,29 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace tarnwick::stand_in;
+  if (!handler) return E_POINTER;
+  // As the runtime: a web view lives on a thread of a single-threaded
+  // apartment, and all of its objects belong to that thread.
+  APTTYPE apartment;
+  APTTYPEQUALIFIER qualifier;
+  if (FAILED(CoGetApartmentType(&apartment, &qualifier)) || (apartment != APTTYPE_STA && apartment != APTTYPE_MAINSTA))
+    return RPC_E_CHANGED_MODE;
+  claimUiThread();
   // Chromium mode: the test's driver draws the page (chromium_environment.h).
   if (const std::string driver = environmentVariable("TARNWICK_STAND_IN_CHROMIUM"); !driver.empty())
     return createChromiumEnvironment(driver, handler);
+  reportRefusalsTo([](const std::string& refusal) { record("refused " + refusal); });
   record("environment browser-folder=" + (browserExecutableFolder ? utf8(browserExecutableFolder) : std::string("(none)")) +
          " data=" + utf8(userDataFolder));
-  auto* environment = new Environment();
-  handler->Invoke(S_OK, environment);
-  environment->Release();
+  handler->AddRef();
+  later([handler] {
+    auto* environment = new Environment();
+    {
+      const InHandler running("CreateCoreWebView2EnvironmentCompleted");
+      handler->Invoke(S_OK, environment);
+    }
+    environment->Release();
+    handler->Release();
+  });
   return S_OK;
 }
