@@ -14,6 +14,7 @@
 # WebView2 SDK; copied to another folder) and its Wine prefix. The first
 # package is brought up to date before (a no-op after a fresh build).
 set -euo pipefail
+source "$(dirname "$0")/wine-address-space.sh"
 cd "$(dirname "$0")/.."
 started=$SECONDS
 

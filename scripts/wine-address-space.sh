@@ -1,4 +1,5 @@
-# Sourced first by the scripts that run Windows programs under Wine: runs the
+# Sourced first by the scripts that run Windows programs under Wine (the
+# tests, and the build, which packs the page with a Windows program): runs the
 # script again, whole, with the address space laid out without
 # randomization, for it and everything it starts.
 #
