@@ -66,6 +66,8 @@ try {
     sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
     sample('raw round trips host', number(bench.lines, /round trips per second past the bridge ([\d.]+)/))
     sample('raw round trips with a document host', number(bench.lines, /round trips per second past the bridge naming a document ([\d.]+)/))
+    sample('raw round trips with a step host', number(bench.lines, /round trips per second past the bridge, one promise step ([\d.]+)/))
+    sample('raw round trips parsed host', number(bench.lines, /round trips per second past the bridge, the reply parsed ([\d.]+)/))
     sample('bridge script us', number(bench.lines, /bridge script us per call (-?[\d.]+)/))
     sample('readDir ms', number(bench.lines, /readDir ms ([\d.]+) for (\d+) entries/))
     sample('files host', number(bench.lines, /CONSOLE LOG files per second ([\d.]+)/))
@@ -105,6 +107,10 @@ const rows = [
   row('bridge round trips per second', 'round trips host', 'round trips bare', 'higher'),
   row('the same messages posted past the page bridge, per second', 'raw round trips host', 'round trips bare', 'higher'),
   row('the same, naming a document, per second', 'raw round trips with a document host', 'round trips bare', 'higher'),
+  row('the same, naming a document, vs past it without (same page, interleaved)', 'raw round trips with a document host', 'raw round trips host', 'higher'),
+  row('the same, each reply through one promise step, vs without it (same page, interleaved)', 'raw round trips with a step host', 'raw round trips with a document host', 'higher'),
+  row('the same, each reply parsed in that step, vs the step alone (same page, interleaved)', 'raw round trips parsed host', 'raw round trips with a step host', 'higher'),
+  row('bridge round trips per second vs the reply parsed past it (same page, interleaved)', 'round trips host', 'raw round trips parsed host', 'higher'),
   row('bridge round trips per second vs the same messages past it (same page, interleaved)', 'round trips host', 'raw round trips host', 'higher'),
   row('streamed lines per second vs one evaluation per line', 'lines host', 'evaluations bare', 'higher'),
   row('streamed lines per second vs a plain pipe reader', 'lines host', 'lines pipe', 'higher'),

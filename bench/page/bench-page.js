@@ -3,6 +3,8 @@
 //   round trips per second    sequential, awaited get_executable_name calls
 //   round trips per second past the bridge   the same messages posted without the page's bridge
 //   round trips per second past the bridge naming a document   the same, carrying a document token
+//   round trips per second past the bridge, one promise step   the same, each reply passed through one then()
+//   round trips per second past the bridge, the reply parsed   the same, each reply's JSON text parsed in that step
 //   bridge script us per call   the page's bridge alone, over a channel that answers at once
 //   readDir ms                one listing of the 20,000-file folder
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
@@ -11,16 +13,19 @@
 //   lines per second          a child writing 200,000 lines, each delivered as an event
 //   execute ms                one execute of a program that ends at once, averaged
 //   execute answer ms         of that, the part until the call's answer (the process id)
-// The three ways of a round trip run in interleaved rounds, each round in another
+// The ways of a round trip run in interleaved rounds, each round in another
 // order, and each rate is the median of its rounds, so that a change of the
-// machine's pace in the run touches all three alike.
+// machine's pace in the run touches them all alike. A round is long enough
+// (600 calls) that the page's clock, which counts whole milliseconds, blurs
+// a rate by less than one per cent.
 import { call, register } from '../../page/bridge/core.js'
 import { readDir, removeFile } from '../../page/bridge/fs.js'
 import { execute } from '../../page/bridge/shell.js'
 import { createBridge } from '../../page/bridge/internals.js'
 import { cleanUserProfiles, services } from '../../page/engine/cleaner.js'
 
-const calls = 5000
+const rounds = 15
+const callsPerRound = 600
 const manyFiles = 'C:\\Users\\bench\\AppData\\Local\\Temp'
 const largeTemp = 'C:\\Users\\large\\AppData\\Local\\Temp'
 const executes = 200
@@ -33,16 +38,21 @@ requestAnimationFrame(async () => {
   // A token of no document: the host names it in the answer all the same.
   const token = 'b'.repeat(32)
   let handle = 1e6
+  const naming = () => {
+    handle += 2
+    return JSON.stringify({ cmd: 'get_executable_name', callback: handle, error: handle + 1, document: token })
+  }
   const ways = [
     ['', () => call(null, 'get_executable_name')],
     [' past the bridge', () => {
       handle += 2
       return channel.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: handle, error: handle + 1 }))
     }],
-    [' past the bridge naming a document', () => {
-      handle += 2
-      return channel.postMessage(JSON.stringify({ cmd: 'get_executable_name', callback: handle, error: handle + 1, document: token }))
-    }],
+    [' past the bridge naming a document', () => channel.postMessage(naming())],
+    // The bridge's share, step by step: what runs after WebKit's reply runs
+    // cold, and each step costs more there than in a loop of its own.
+    [' past the bridge, one promise step', () => channel.postMessage(naming()).then((reply) => reply)],
+    [' past the bridge, the reply parsed', () => channel.postMessage(naming()).then((reply) => JSON.parse(reply).value)],
   ]
   // The page's own share of a call: the bridge over a channel that answers
   // at once, against an awaited promise that is already resolved.
@@ -51,7 +61,7 @@ requestAnimationFrame(async () => {
   const [script, promise] = await interleaved(
     [() => instant.call(null, 'get_executable_name'), () => Promise.resolve(reply)], 20, 5000)
   console.log(`bridge script us per call ${1e6 / script - 1e6 / promise}`)
-  const rates = await interleaved(ways.map(([, send]) => send), 25, calls / 25)
+  const rates = await interleaved(ways.map(([, send]) => send), rounds, callsPerRound)
   ways.forEach(([name], way) => console.log(`round trips per second${name} ${rates[way]}`))
 
   let started = performance.now()
