@@ -14,8 +14,8 @@
 #include "settings.h"
 #include "strictness.h"
 #include "view_window.h"
-#include "web_view_base.h"
 #include "web_resource_response.h"
+#include "web_view_base.h"
 
 namespace tarnwick::stand_in {
 namespace {
