@@ -1,10 +1,10 @@
 // The baseline for the host's benchmarks: a bare WebKitGTK program with the
 // same window and an echo message handler answered through the message's
-// reply. Its page reports its first paint and then the rate of sequential,
-// awaited round trips on the console (written to standard output); then the
-// program pushes one script evaluation per line into the page, each awaited,
-// and reports that rate too.
-//   bare_webview [round trips] [evaluations] [host parts]
+// reply. Its page reports its first paint and then the median rate of rounds
+// of 600 sequential, awaited round trips on the console (written to standard
+// output); then the program pushes one script evaluation per line into the
+// page, each awaited, and reports that rate too.
+//   bare_webview [rounds] [evaluations] [host parts]
 // Host parts are those of host_parts.h, and two of the echo's own: "scheme",
 // the page comes from the host's scheme and origin, as the host's page does,
 // rather than as an inline document; "step", each reply passes one promise
@@ -30,10 +30,15 @@ const post = POST
 requestAnimationFrame(async () => {
   await echo.postMessage('painted')
   console.log('painted')
-  const calls = ROUND_TRIPS
-  const started = performance.now()
-  for (let i = 0; i < calls; i++) await post(JSON.stringify({ cmd: 'get_executable_name', callback: i, error: i }))
-  console.log('round trips per second ' + (calls / ((performance.now() - started) / 1000)))
+  // Measured as the host's benchmark page measures its round trips: the
+  // median rate of rounds of 600 sequential, awaited calls.
+  const rates = []
+  for (let round = 0, i = 0; round < ROUNDS; round++) {
+    const started = performance.now()
+    for (const end = i + 600; i < end; i++) await post(JSON.stringify({ cmd: 'get_executable_name', callback: i, error: i }))
+    rates.push(600 / ((performance.now() - started) / 1000))
+  }
+  console.log('round trips per second ' + rates.sort((a, b) => a - b)[Math.floor(rates.length / 2)])
   window.lines = []
   await echo.postMessage('evaluate')
 })
@@ -90,7 +95,7 @@ gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageRep
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string calls = argc > 1 ? argv[1] : "5000";
+  const std::string rounds = argc > 1 ? argv[1] : "15";
   const long evaluations = argc > 2 ? std::atol(argv[2]) : 200000;
   const HostParts parts(argc > 3 ? argv[3] : nullptr);
   const bool fromScheme = parts.has("scheme");
@@ -98,7 +103,7 @@ int main(int argc, char** argv) {
 
   WebKitWebContext* context = parts.context();
   std::string page = kPage;
-  page.replace(page.find("ROUND_TRIPS"), 11, calls);
+  page.replace(page.find("ROUNDS"), 6, rounds);
   // The page bridge turns each reply into its answer in one promise step.
   const std::string post = parts.has("step") ? "(text) => echo.postMessage(text).then((reply) => reply)"
                                              : "(text) => echo.postMessage(text)";

@@ -29,11 +29,11 @@ const measures = [
     title: 'round trips per second',
     unit: (rate) => `${rate.toFixed(0)} /s, ${(1e6 / rate).toFixed(1)} us`,
     variants: [
-      ['bare echo', program('bare_webview'), ['5000', '0']],
-      ['+ scheme', program('bare_webview'), ['5000', '0', 'scheme']],
-      ...parts.map((part) => [`+ ${part}`, program('bare_webview'), ['5000', '0', part === 'security' ? 'scheme,security' : part]]),
-      ['+ all', program('bare_webview'), ['5000', '0', ['scheme', ...parts].join(',')]],
-      ['+ one promise step per reply', program('bare_webview'), ['5000', '0', 'step']],
+      ['bare echo', program('bare_webview'), ['15', '0']],
+      ['+ scheme', program('bare_webview'), ['15', '0', 'scheme']],
+      ...parts.map((part) => [`+ ${part}`, program('bare_webview'), ['15', '0', part === 'security' ? 'scheme,security' : part]]),
+      ['+ all', program('bare_webview'), ['15', '0', ['scheme', ...parts].join(',')]],
+      ['+ one promise step per reply', program('bare_webview'), ['15', '0', 'step']],
       ['host', program('tarnwick_bench_host'), []],
     ],
     // The host's page also posts the same messages bare, past its bridge.

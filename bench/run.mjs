@@ -53,7 +53,7 @@ try {
     const host = await session(programs.host, [], /CONSOLE LOG page ready: /)
     sample('start host', host.match.at)
     sample('rss host', host.peakKiB)
-    const bare = await session(programs.bare, ['5000', String(lines)], /evaluations per second ([\d.]+)/, /CONSOLE LOG painted/)
+    const bare = await session(programs.bare, ['15', String(lines)], /evaluations per second ([\d.]+)/, /CONSOLE LOG painted/)
     sample('start bare', bare.first.at)
     sample('rss bare', bare.peakKiB)
     sample('round trips bare', number(bare.lines, /round trips per second ([\d.]+)/))

@@ -4,7 +4,8 @@
 //   round trips per second past the bridge   the same messages posted without the page's bridge
 //   round trips per second past the bridge naming a document   the same, carrying a document token
 //   round trips per second past the bridge, one promise step   the same, each reply passed through one then()
-//   round trips per second past the bridge, the reply parsed   the same, each reply's JSON text parsed in that step
+//   round trips per second past the bridge, the reply parsed   the same, each reply's JSON text parsed in that
+//                             step, as the page's channel does
 //   bridge script us per call   the page's bridge alone, over a channel that answers at once
 //   readDir ms                one listing of the 20,000-file folder
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
@@ -35,7 +36,7 @@ requestAnimationFrame(async () => {
   console.log('painted')
 
   const channel = window.webkit.messageHandlers.tarnwick
-  // A token of no document: the host names it in the answer all the same.
+  // A token of no document: the host keeps a link for it all the same.
   const token = 'b'.repeat(32)
   let handle = 1e6
   const naming = () => {
@@ -52,12 +53,12 @@ requestAnimationFrame(async () => {
     // The bridge's share, step by step: what runs after WebKit's reply runs
     // cold, and each step costs more there than in a loop of its own.
     [' past the bridge, one promise step', () => channel.postMessage(naming()).then((reply) => reply)],
-    [' past the bridge, the reply parsed', () => channel.postMessage(naming()).then((reply) => JSON.parse(reply).value)],
+    [' past the bridge, the reply parsed', () => channel.postMessage(naming()).then(JSON.parse)],
   ]
   // The page's own share of a call: the bridge over a channel that answers
   // at once, against an awaited promise that is already resolved.
-  const reply = JSON.stringify({ document: 'x', ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' })
-  const instant = createBridge(() => Promise.resolve(reply), console, 'x', true)
+  const reply = JSON.stringify('C:\\Tarnwick\\tarnwick.exe')
+  const instant = createBridge(() => Promise.resolve(reply).then(JSON.parse), console, 'x', true)
   const [script, promise] = await interleaved(
     [() => instant.call(null, 'get_executable_name'), () => Promise.resolve(reply)], 20, 5000)
   console.log(`bridge script us per call ${1e6 / script - 1e6 / promise}`)

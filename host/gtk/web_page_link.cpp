@@ -13,14 +13,12 @@ using bridge::Json;
 // The way back for one message: its WebKit reply, valid only for the document
 // that sent the message. Everything WebKit is touched on the main thread.
 struct PendingReply {
-  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback,
-               std::string document)
+  PendingReply(WebPageLink& link, WebKitScriptMessageReply* reply, JSCContext* context, bridge::CallbackId callback)
       : link(link),
         reply(webkit_script_message_reply_ref(reply)),
         context(JSC_CONTEXT(g_object_ref(context))),
         generation(link.generation()),
-        callback(callback),
-        document(std::move(document)) {
+        callback(callback) {
     link.callStarted();
   }
   ~PendingReply() {
@@ -29,21 +27,27 @@ struct PendingReply {
     link.callEnded();
   }
 
-  void deliver(Json answer) {
+  // The reply settles the calling document's own promise, so it can reach no
+  // other document: a value goes as its JSON text (a string crosses into the
+  // page far faster than an object graph), which the page parses in the one
+  // step it takes anyway to turn a failure into its text; a failure goes as
+  // the promise's rejection.
+  void deliver(Result<Json> answer) {
     if (!link.view()) return;
-    if (link.generation() == generation) {
-      if (!document.empty()) answer["document"] = document;
-      // The answer goes as its JSON text, which the bridge script parses: a
-      // string crosses into the page far faster than an object graph.
-      std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
-      JSCValue* value = jsc_value_new_string(context, text.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-    } else if (callback != 0) {
+    if (link.generation() != generation) {
       // The calling document is gone. Its handles may well be in use in the
       // new one, which must not receive this answer.
-      link.dropStaleAnswer(callback);
+      if (callback != 0) link.dropStaleAnswer(callback);
+      return;
     }
+    if (!answer) {
+      webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+      return;
+    }
+    std::string text = answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
   }
 
   WebPageLink& link;
@@ -51,7 +55,6 @@ struct PendingReply {
   JSCContext* context;
   unsigned generation;
   bridge::CallbackId callback;  // names the call in a warning
-  std::string document;          // the calling document's token, named in the answer
 };
 
 // A worker's answer handed to the waiting main thread, with the reply it is
@@ -59,7 +62,7 @@ struct PendingReply {
 // are let go of there.
 struct QuickReply {
   std::shared_ptr<PendingReply> pending;
-  Json answer;
+  Result<Json> answer;
 };
 using ReplyHandoff = bridge::AnswerHandoff<QuickReply>;
 
@@ -69,18 +72,16 @@ class WebCallReply final : public bridge::CallReply {
       : pending_(std::move(pending)), handoff_(std::move(handoff)) {}
 
   void deliver(Result<Json> answer) override {
-    Json reply = answer ? Json{{"ok", true}, {"value", std::move(answer.value())}}
-                        : Json{{"ok", false}, {"error", answer.error()}};
     // An answer given while the message is handled (a custom command) goes
     // back at once; a worker's answer goes to the main thread if it is still
     // waiting for it, else through the event loop.
     if (g_main_context_is_owner(g_main_context_default())) {
       handoff_->close();
-      pending_->deliver(std::move(reply));
+      pending_->deliver(std::move(answer));
       pending_.reset();
       return;
     }
-    QuickReply quick{std::move(pending_), std::move(reply)};
+    QuickReply quick{std::move(pending_), std::move(answer)};
     if (handoff_->offer(quick)) return;
     WebPageLink& link = quick.pending->link;
     link.mainThread().post([quick = std::move(quick)]() mutable { quick.pending->deliver(std::move(quick.answer)); });
@@ -115,9 +116,8 @@ gboolean WebPageLink::onMessage(WebKitUserContentManager*, JSCValue* value, WebK
   }
   auto decoded = bridge::decodeHostCall(text);
   bridge::CallbackId callback = decoded ? decoded->callback : 0;
-  std::string document = decoded ? decoded->document : std::string();
-  DocumentLink& caller = self.documentFor(document);
-  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback, std::move(document));
+  DocumentLink& caller = self.documentFor(decoded ? decoded->document : std::string());
+  auto pending = std::make_shared<PendingReply>(self, reply, jsc_value_get_context(value), callback);
   auto handoff = std::make_shared<ReplyHandoff>();
   self.router_->route(uri ? uri : "", std::move(decoded),
                       bridge::Answer(std::make_unique<WebCallReply>(pending, handoff)), caller);

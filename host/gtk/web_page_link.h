@@ -22,10 +22,12 @@ namespace tarnwick::gtk {
 // Each document that the view shows is one generation: a page callback handle
 // means something only in the document that registered it, so answers and
 // events for a replaced document are dropped here, never run by their handle
-// in the document that replaced it. The host hears of a new document only
-// after the web process has made it, so each answer and event also names the
-// token of the document whose call it serves, and the document drops what
-// names another: the generation saves the work, the token decides.
+// in the document that replaced it. An answer goes back through its message's
+// reply, which settles a promise of the calling document alone. The host
+// hears of a new document only after the web process has made it, so each
+// event also names the token of the document whose call it serves, and the
+// document drops what names another: the generation saves the work, the token
+// decides.
 class WebPageLink final : public bridge::PageLink {
  public:
   // `window` says whether the view that shows the documents is still there.

@@ -1,15 +1,17 @@
 // The message channel between the page and the host: the one the web view
 // offers. WebView2 gives `window.chrome.webview`, whose host answers arrive
-// later as messages; WebKitGTK gives the `tarnwick` script message handler,
-// whose reply is the answer itself. Every answer and event names the
-// document it is meant for, by the token that document's calls carry.
+// later as messages naming the document they are meant for, by the token
+// that document's calls carry; WebKitGTK gives the `tarnwick` script message
+// handler, whose reply is the answer itself and settles the calling
+// document's own promise. Events always come as messages naming a document.
 
 /**
  * @typedef {object} Channel
  * @property {'webview2'|'webkit'} kind
- * @property {boolean} answersInReply whether the reply to a posted message carries the host's answer
- * @property {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
- *   answer's JSON text, or with nothing when the answer comes as a message
+ * @property {boolean} answersInReply whether the promise of a posted message is the call's answer
+ * @property {(text: string) => Promise<any>} post sends one message text; when the channel answers in reply,
+ *   resolves with the answer's value and rejects with its error text, else resolves with nothing (the answer
+ *   comes as a message)
  * @property {(bridge: Bridge, log?: Console) => void} listen
  *   delivers the host's messages to the bridge from then on
  */
@@ -53,10 +55,17 @@ export function openChannel(scope) {
     return {
       kind: 'webkit',
       answersInReply: true,
-      post: (text) => handler.postMessage(text),
+      // The reply is the value's JSON text; a failure rejects with an Error
+      // whose message is the host's text. Both are turned into the answer in
+      // one promise step, with functions made once.
+      post: (text) => handler.postMessage(text).then(JSON.parse, rejectWithText),
       // Events arrive by script that the host runs in the page.
       listen() {},
     }
   }
   return null
+}
+
+function rejectWithText(failure) {
+  throw typeof failure?.message === 'string' ? failure.message : String(failure)
 }

@@ -15,13 +15,12 @@ export function drawDocumentToken(random = globalThis.crypto) {
 
 /**
  * Creates the bridge over a message channel.
- * @param {(text: string) => Promise<string|null|undefined>} post sends one message text; resolves with the
- *   host's reply: the JSON text of `{ document, ok, value }` or `{ document, ok, error }`, or nothing when the
- *   answer comes later as a message
+ * @param {(text: string) => Promise<any>} post sends one message text; its promise is the answer or, when
+ *   the answer comes as a message, settles when the text has gone
  * @param {Console} [log] where a dropped answer or event is reported
  * @param {string} [document] this document's token
- * @param {boolean} [answersInReply] the channel's reply carries each answer (WebKit's): a call then awaits its
- *   reply alone, and waits for a message only when the reply brings no answer for this document
+ * @param {boolean} [answersInReply] the promise of a posted message is the call's answer, resolved with its
+ *   value or rejected with its error text (WebKit's reply); else the answer comes as a message
  */
 export function createBridge(post, log = console, document = drawDocumentToken(), answersInReply = false) {
   /** @type {Map<number, (payload: any) => void>} the page's registered callbacks */
@@ -77,39 +76,17 @@ export function createBridge(post, log = console, document = drawDocumentToken()
     return new Promise((resolve, reject) => calls.set(callback, { resolve, reject }))
   }
 
-  // The call's answer from its reply: its value, its error thrown, or, when
-  // the reply is for another document, the answer by message still to come.
-  function settle(callback, reply) {
-    if (reply.document !== document) {
-      log.warn(`answer for call ${callback} arrived after the page was replaced; dropped`)
-      return awaitMessage(callback)
-    }
-    if (reply.ok) return reply.value
-    throw reply.error
-  }
-
   function call(module, cmd, args = {}) {
     const callback = nextId
     nextId += 2
     const message = { ...args, cmd, callback, error: callback + 1, document }
     if (module !== null && module !== undefined) message.module = module
-    // The reply is the answer's JSON text: one string crosses from the host
-    // to the page far faster than the object it spells.
     const text = JSON.stringify(message)
-    if (answersInReply) {
-      // One promise step from the reply to the caller, and no entry to keep:
-      // a round trip is mostly the host's and the web view's own.
-      return post(text).then(
-        (reply) => (reply ? settle(callback, JSON.parse(reply)) : awaitMessage(callback)),
-        (failure) => { throw String(failure) })
-    }
+    // The channel's own promise is the answer: a round trip is then mostly
+    // the host's and the web view's own.
+    if (answersInReply) return post(text)
     const answered = awaitMessage(callback)
-    post(text).then(
-      (reply) => {
-        if (reply) answer(callback, JSON.parse(reply))
-        // else answered later, by message
-      },
-      (failure) => answer(callback, { ok: false, error: String(failure) }, document))
+    post(text).catch((failure) => answer(callback, { ok: false, error: String(failure) }, document))
     return answered
   }
 }

@@ -90,14 +90,27 @@ describe('the bridge picks the channel that the web view offers', () => {
   })
 
   test('WebKit: the script message handler carries calls, its reply is the answer', async () => {
-    const fake = fakeWebKitHandler(JSON.stringify({ document: token, ok: true, value: 'C:\\Tarnwick\\tarnwick.exe' }))
-    const channel = openChannel({ webkit: { messageHandlers: { tarnwick: fake.handler } } })
+    // The reply is the value's JSON text; the host's failure rejects with an
+    // Error whose message is its text, as WebKit's reply does.
+    const replies = [
+      () => JSON.stringify('C:\\Tarnwick\\tarnwick.exe'),
+      () => JSON.stringify([{ name: 'a.tmp', children: null }]),
+      () => { throw new Error('path not allowed on the configured scope: C:\\Windows') },
+      () => { throw 'a text' },
+    ]
+    const posted = []
+    const handler = { postMessage: async (text) => { posted.push(text); return replies.shift()() } }
+    const channel = openChannel({ webkit: { messageHandlers: { tarnwick: handler } } })
     assert.equal(channel.kind, 'webkit')
     assert.equal(channel.answersInReply, true)
     const bridge = createBridge(channel.post, console, token, channel.answersInReply)
     channel.listen(bridge)
     assert.equal(await bridge.call(null, 'get_executable_name'), 'C:\\Tarnwick\\tarnwick.exe')
-    assert.equal(JSON.parse(fake.posted[0]).cmd, 'get_executable_name')
+    assert.equal(JSON.parse(posted[0]).cmd, 'get_executable_name')
+    assert.deepEqual(await bridge.call('Fs', 'readDir', { path: 'C:\\Temp' }), [{ name: 'a.tmp', children: null }])
+    await assert.rejects(bridge.call('Fs', 'readDir', { path: 'C:\\Windows' }),
+      (text) => text === 'path not allowed on the configured scope: C:\\Windows')
+    await assert.rejects(bridge.call('Fs', 'exists', {}), (text) => text === 'a text')
   })
 
   test('WebView2 is preferred when a page somehow sees both', () => {

@@ -73,6 +73,11 @@ test('an ordinary user runs the whole tune-up past a profile it cannot read', { 
   const statuses = host.consoleLines().filter((line) => line.startsWith('probe status ')).map((line) => line.slice(13))
   assert.deepEqual(statuses, names.map((name, i) => `(${i + 1}/23) ${name}`))
   assert.deepEqual(host.lines.filter((line) => line.includes('path not allowed on the configured scope')), [])
+  // The system's own folder is not the user's to empty: each failure reaches
+  // the page as the host's text, as it stands.
+  const errors = host.consoleLines('ERROR')
+  for (const name of ['w1.tmp', 'w2.log'])
+    assert.ok(errors.includes(`path: C:\\Windows\\TEMP\\${name}: Permission denied (os error 13)`), errors.join('\n'))
   const cacheFolder = `C:\\Users\\${user}\\AppData\\Local\\com.tarnwick.application\\`
   assert.deepEqual(await readJournal(journal), commandsFor(cacheFolder).map(([, text]) => ['-Command', text]))
 
