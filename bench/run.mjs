@@ -9,6 +9,7 @@ import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { HostSession, openDisplay } from '../tests/e2e/session.mjs'
 import { measureWholeRun } from './whole-run.mjs'
+import { processorTime } from './process-cpu.mjs'
 
 const [build, drive, runsText = '5'] = process.argv.slice(2)
 const runs = Number(runsText)
@@ -62,7 +63,12 @@ try {
     sample('start bare page files', barePageFiles.match.at)
     sample('rss bare page files', barePageFiles.peakKiB)
 
-    const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/)
+    const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/, undefined, async (host) => {
+      for (const [name, perCall] of Object.entries(await processorTimePerCall(host))) {
+        sample(`host cpu us ${name}`, perCall.program)
+        sample(`web cpu us ${name}`, perCall.web)
+      }
+    })
     sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
     sample('raw round trips host', number(bench.lines, /round trips per second past the bridge ([\d.]+)/))
     sample('raw round trips with a document host', number(bench.lines, /round trips per second past the bridge naming a document ([\d.]+)/))
@@ -123,6 +129,10 @@ const rows = [
   row('execute ms until the answer (process id)', 'execute answer host', null, 'lower'),
   row('execute ms inside the host (no page) vs posix_spawn and wait', 'execute module ms', 'spawn ms', 'lower'),
   row('the page bridge\'s own script per call, over a channel that answers at once (us)', 'bridge script us', null, 'lower'),
+  row('host process CPU per round trip, bridge vs past it naming a document (us)', 'host cpu us bridge', 'host cpu us named', 'lower'),
+  row('web process CPU per round trip, bridge vs past it naming a document (us)', 'web cpu us bridge', 'web cpu us named', 'lower'),
+  row('host process CPU per round trip, one promise step vs none, past the bridge (us)', 'host cpu us step', 'host cpu us named', 'lower'),
+  row('web process CPU per round trip, one promise step vs none, past the bridge (us)', 'web cpu us step', 'web cpu us named', 'lower'),
   row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
   row('readDir of 20,000 entries inside the host (ms)', 'readDir module ms', null, 'lower'),
   row('removeFile inside the host (us)', 'removeFile module us', null, 'lower'),
@@ -166,12 +176,15 @@ async function fillFolder(folder) {
   for (let i = 0; i < files; i++) await writeFile(join(folder, `file-${i}.tmp`), 'x')
 }
 
-// Runs one program until the pattern shows, noting its peak resident memory.
-async function session(executable, args, pattern, firstPattern) {
+// Runs one program until the pattern shows, noting its peak resident memory;
+// `watch`, when given, follows the program's output meanwhile.
+async function session(executable, args, pattern, firstPattern, watch = async () => {}) {
   const host = await HostSession.start({ executable, args, display: screen.display })
   try {
+    const watched = watch(host)
     const first = firstPattern ? await host.waitForLine(firstPattern, 120000) : undefined
     const match = await host.waitForLine(pattern, 300000)
+    await watched
     const status = await readFile(`/proc/${host.child.pid}/status`, 'utf8')
     const peakKiB = Number(status.match(/VmHWM:\s+(\d+)/)[1])
     return { match, first, peakKiB, lines: host.lines }
@@ -179,6 +192,29 @@ async function session(executable, args, pattern, firstPattern) {
     host.kill()
     await host.exited
   }
+}
+
+// The bench page's phases, each one way of a round trip run alone: the
+// processor time that the host and its web process spent per call in each
+// way, in microseconds, read from /proc as each phase's line arrives.
+async function processorTimePerCall(host) {
+  const phase = /CONSOLE LOG cpu phase (\w+) (start|end)(?: (\d+))?/
+  const totals = {}
+  let before
+  for (let count = 1; count <= 6 * 2; count++) {
+    const [, name, edge, calls] = await host.waitForLines(phase, count, 120000)
+    const now = await processorTime(host.child.pid)
+    if (edge === 'start') {
+      before = now
+      continue
+    }
+    const total = (totals[name] ??= { program: 0, web: 0, calls: 0 })
+    total.program += now.program - before.program
+    total.web += now.web - before.web
+    total.calls += Number(calls)
+  }
+  return Object.fromEntries(Object.entries(totals).map(([name, { program, web, calls }]) =>
+    [name, { program: program / calls * 1e6, web: web / calls * 1e6 }]))
 }
 
 function number(lines, pattern) {

@@ -7,6 +7,9 @@
 //   round trips per second past the bridge, the reply parsed   the same, each reply's JSON text parsed in that
 //                             step, as the page's channel does
 //   bridge script us per call   the page's bridge alone, over a channel that answers at once
+//   cpu phase <way> start|end <calls>   three ways (the bridge, past it naming a document, and that with
+//                             one promise step) each run alone for 3 s, twice, so that the runner can
+//                             read the processor time that the host and its web process spend per call
 //   readDir ms                one listing of the 20,000-file folder
 //   files per second          the cleaner's pattern: readDir, then removeFile each, awaited
 //   large Temp files per second   the cleaner's whole cleaning of the profiles, one of whose Temp holds
@@ -64,6 +67,20 @@ requestAnimationFrame(async () => {
   console.log(`bridge script us per call ${1e6 / script - 1e6 / promise}`)
   const rates = await interleaved(ways.map(([, send]) => send), rounds, callsPerRound)
   ways.forEach(([name], way) => console.log(`round trips per second${name} ${rates[way]}`))
+
+  // Where a round trip's time goes: the processor time of both processes,
+  // which the runner reads as each phase starts and ends.
+  const phases = [['bridge', ways[0][1]], ['named', ways[2][1]], ['step', ways[3][1]]]
+  for (let repeat = 0; repeat < 2; repeat++) {
+    for (const [name, send] of phases) {
+      await new Promise((resolve) => setTimeout(resolve, 300))
+      console.log(`cpu phase ${name} start`)
+      const started = performance.now()
+      let calls = 0
+      for (; performance.now() - started < 3000; calls++) await send()
+      console.log(`cpu phase ${name} end ${calls}`)
+    }
+  }
 
   let started = performance.now()
   const entries = await readDir(manyFiles)
