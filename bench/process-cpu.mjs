@@ -1,15 +1,16 @@
-// The processor time that a program and its web processes have used so far,
-// read from /proc: the program itself, and every WebKitWebProcess below it
-// (the sandbox's launcher lies between them).
+// What a program and its web processes have used so far, read from /proc:
+// processor time and context switches, of the program itself and of every
+// WebKitWebProcess below it (the sandbox's launcher lies between them).
 import { readdir, readFile } from 'node:fs/promises'
 
 const ticksPerSecond = 100  // USER_HZ, what /proc/<pid>/stat counts in
 
 /**
+ * @typedef {{ seconds: number, switches: number }} Use
  * @param {number} rootPid the program's process id
- * @returns {Promise<{ program: number, web: number }>} seconds of user and system time
+ * @returns {Promise<{ program: Use, web: Use }>} user and system time, and the context switches of all threads
  */
-export async function processorTime(rootPid) {
+export async function processUse(rootPid) {
   const processes = new Map()
   for (const name of await readdir('/proc')) {
     if (!/^\d+$/.test(name)) continue
@@ -28,7 +29,28 @@ export async function processorTime(rootPid) {
     for (let at = processes.get(pid)?.parent; at; at = processes.get(at)?.parent) if (at === rootPid) return true
     return false
   }
-  let web = 0
-  for (const [pid, { comm, ticks }] of processes) if (comm.startsWith('WebKitWebProces') && below(pid)) web += ticks
-  return { program: (processes.get(rootPid)?.ticks ?? 0) / ticksPerSecond, web: web / ticksPerSecond }
+  const use = async (pids) => {
+    let ticks = 0, switches = 0
+    for (const pid of pids) {
+      ticks += processes.get(pid).ticks
+      switches += await contextSwitches(pid)
+    }
+    return { seconds: ticks / ticksPerSecond, switches }
+  }
+  const web = [...processes].filter(([pid, { comm }]) => comm.startsWith('WebKitWebProces') && below(pid)).map(([pid]) => pid)
+  return { program: await use(processes.has(rootPid) ? [rootPid] : []), web: await use(web) }
+}
+
+// Voluntary and involuntary switches of every thread of the process.
+async function contextSwitches(pid) {
+  let switches = 0
+  try {
+    for (const task of await readdir(`/proc/${pid}/task`)) {
+      const status = await readFile(`/proc/${pid}/task/${task}/status`, 'utf8').catch(() => '')
+      for (const [, count] of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) switches += Number(count)
+    }
+  } catch {
+    // ended meanwhile
+  }
+  return switches
 }

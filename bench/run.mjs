@@ -9,7 +9,7 @@ import { chmod, mkdir, readFile, rm, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { HostSession, openDisplay } from '../tests/e2e/session.mjs'
 import { measureWholeRun } from './whole-run.mjs'
-import { processorTime } from './process-cpu.mjs'
+import { processUse } from './process-cpu.mjs'
 
 const [build, drive, runsText = '5'] = process.argv.slice(2)
 const runs = Number(runsText)
@@ -64,9 +64,11 @@ try {
     sample('rss bare page files', barePageFiles.peakKiB)
 
     const bench = await session(programs.benchHost, [], /CONSOLE LOG execute answer ms ([\d.]+)/, undefined, async (host) => {
-      for (const [name, perCall] of Object.entries(await processorTimePerCall(host))) {
-        sample(`host cpu us ${name}`, perCall.program)
-        sample(`web cpu us ${name}`, perCall.web)
+      for (const [name, perCall] of Object.entries(await processUsePerCall(host))) {
+        sample(`host cpu us ${name}`, perCall.program.seconds * 1e6)
+        sample(`web cpu us ${name}`, perCall.web.seconds * 1e6)
+        sample(`host switches ${name}`, perCall.program.switches)
+        sample(`web switches ${name}`, perCall.web.switches)
       }
     })
     sample('round trips host', number(bench.lines, /round trips per second ([\d.]+)/))
@@ -133,6 +135,10 @@ const rows = [
   row('web process CPU per round trip, bridge vs past it naming a document (us)', 'web cpu us bridge', 'web cpu us named', 'lower'),
   row('host process CPU per round trip, one promise step vs none, past the bridge (us)', 'host cpu us step', 'host cpu us named', 'lower'),
   row('web process CPU per round trip, one promise step vs none, past the bridge (us)', 'web cpu us step', 'web cpu us named', 'lower'),
+  row('host process context switches per round trip, bridge vs past it naming a document', 'host switches bridge', 'host switches named', 'lower'),
+  row('web process context switches per round trip, bridge vs past it naming a document', 'web switches bridge', 'web switches named', 'lower'),
+  row('host process context switches per round trip, one promise step vs none, past the bridge', 'host switches step', 'host switches named', 'lower'),
+  row('web process context switches per round trip, one promise step vs none, past the bridge', 'web switches step', 'web switches named', 'lower'),
   row('readDir of 20,000 entries (ms)', 'readDir ms', null, 'lower'),
   row('readDir of 20,000 entries inside the host (ms)', 'readDir module ms', null, 'lower'),
   row('removeFile inside the host (us)', 'removeFile module us', null, 'lower'),
@@ -195,26 +201,27 @@ async function session(executable, args, pattern, firstPattern, watch = async ()
 }
 
 // The bench page's phases, each one way of a round trip run alone: the
-// processor time that the host and its web process spent per call in each
-// way, in microseconds, read from /proc as each phase's line arrives.
-async function processorTimePerCall(host) {
+// processor time and context switches that the host and its web process
+// spent per call in each way, read from /proc as each phase's line arrives.
+async function processUsePerCall(host) {
   const phase = /CONSOLE LOG cpu phase (\w+) (start|end)(?: (\d+))?/
   const totals = {}
   let before
   for (let count = 1; count <= 6 * 2; count++) {
     const [, name, edge, calls] = await host.waitForLines(phase, count, 120000)
-    const now = await processorTime(host.child.pid)
+    const now = await processUse(host.child.pid)
     if (edge === 'start') {
       before = now
       continue
     }
-    const total = (totals[name] ??= { program: 0, web: 0, calls: 0 })
-    total.program += now.program - before.program
-    total.web += now.web - before.web
+    const total = (totals[name] ??= { calls: 0, program: { seconds: 0, switches: 0 }, web: { seconds: 0, switches: 0 } })
     total.calls += Number(calls)
+    for (const side of ['program', 'web'])
+      for (const measure of ['seconds', 'switches']) total[side][measure] += now[side][measure] - before[side][measure]
   }
-  return Object.fromEntries(Object.entries(totals).map(([name, { program, web, calls }]) =>
-    [name, { program: program / calls * 1e6, web: web / calls * 1e6 }]))
+  const perCall = (use, calls) => ({ seconds: use.seconds / calls, switches: use.switches / calls })
+  return Object.fromEntries(Object.entries(totals).map(([name, { calls, program, web }]) =>
+    [name, { program: perCall(program, calls), web: perCall(web, calls) }]))
 }
 
 function number(lines, pattern) {
@@ -230,7 +237,7 @@ function row(name, measured, baseline, better) {
     const sorted = [...values].sort((a, b) => a - b)
     return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) }
   }
-  const format = (s) => [s.min, s.median, s.max].map((v) => v.toFixed(1)).join(' / ')
+  const format = (s) => [s.min, s.median, s.max].map((v) => (Math.abs(v) < 10 ? v.toFixed(2) : v.toFixed(1))).join(' / ')
   const a = stats(samples[measured])
   if (!baseline) return [name, format(a), '-', '-', better].join(' | ')
   const b = stats(samples[baseline])
