@@ -36,6 +36,8 @@ export function playSound(url, {
   }
   let silenced = false
   let address = null
+  // play()'s answer while the player prepares the sound.
+  let preparing = null
   const done = () => {
     if (address === null) return
     release(address)
@@ -44,6 +46,14 @@ export function playSound(url, {
   const pause = audio.pause
   audio.pause = function () {
     silenced = true
+    // A player still preparing the sound may be waiting on the page's own
+    // thread for the data it reads, and WebKitGTK's hangs that thread for
+    // good when stopped then: the sound is muted now, and stopped once the
+    // player has answered play().
+    if (preparing !== null) {
+      this.muted = true
+      return undefined
+    }
     const paused = pause?.call(this)
     // The player may still be reading the sound: take it away from the
     // player before its address goes, or the player fails on a dead address.
@@ -62,7 +72,11 @@ export function playSound(url, {
       address = loaded
       if (silenced) return done()
       audio.src = loaded
-      return audio.play()
+      preparing = Promise.resolve(audio.play())
+      return preparing.finally(() => {
+        preparing = null
+        if (silenced) audio.pause()
+      })
     })
     .catch((error) => {
       done()

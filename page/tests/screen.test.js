@@ -300,16 +300,23 @@ describe('playSound', () => {
       })
     }
 
-    test('a sound paused while the player reads it is taken from the player before its address goes', async () => {
+    test('a sound paused while the player prepares it is muted at once, and stopped and taken from the player before its address goes once play() has answered', async () => {
       const steps = []
-      const element = Object.assign(listening(), {
+      let started
+      const element = Object.assign(listening(() => new Promise((resolve) => { started = resolve })), {
+        pause() { steps.push('pause') },
         removeAttribute(name) { steps.push(`remove ${name}`); this.src = '' },
         load() { steps.push(`load ${this.src || 'nothing'}`) },
       })
       const audio = playSound('/sound/start.mp3', { createAudio: () => element, load: async () => 'blob:start', release: (a) => steps.push(`release ${a}`), logError: assert.fail })
       await settle()
       audio.pause()
-      assert.deepEqual(steps, ['remove src', 'load nothing', 'release blob:start'])
+      audio.currentTime = 0
+      assert.equal(audio.muted, true)
+      assert.deepEqual(steps, [], 'the preparing player is left alone')
+      started()
+      await settle()
+      assert.deepEqual(steps, ['pause', 'remove src', 'load nothing', 'release blob:start'])
     })
 
     test('a sound paused before it arrived releases its address at once, unplayed', async () => {
