@@ -36,8 +36,8 @@ export function playSound(url, {
   }
   let silenced = false
   let address = null
-  // play()'s answer while the player prepares the sound.
-  let preparing = null
+  // From play() until the player has answered it.
+  let preparing = false
   const done = () => {
     if (address === null) return
     release(address)
@@ -50,7 +50,7 @@ export function playSound(url, {
     // thread for the data it reads, and WebKitGTK's hangs that thread for
     // good when stopped then: the sound is muted now, and stopped once the
     // player has answered play().
-    if (preparing !== null) {
+    if (preparing) {
       this.muted = true
       return undefined
     }
@@ -72,9 +72,10 @@ export function playSound(url, {
       address = loaded
       if (silenced) return done()
       audio.src = loaded
-      preparing = Promise.resolve(audio.play())
-      return preparing.finally(() => {
-        preparing = null
+      const playing = Promise.resolve(audio.play())
+      preparing = true
+      return playing.finally(() => {
+        preparing = false
         if (silenced) audio.pause()
       })
     })
